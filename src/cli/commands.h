@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The field texts given on the command line, committed in this order.
+struct ScanOptions {
+    std::optional<std::string> loc1, loc2, km1, km2, power, thresh, daylo, dayhi;
+    bool toStdout = false;
+};
+
+// Each command works in `dir` and throws AppError on failure.
+void ImportCommand(const std::string& dir, const std::string& csvPath);
+void ScanCommand(const std::string& dir, const ScanOptions& options);

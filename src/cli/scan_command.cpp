@@ -1,0 +1,51 @@
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/terminal_progress.h"
+#include "main/convert.h"
+#include "main/settings.h"
+#include "path/scan.h"
+
+namespace {
+
+void commitLocatorOption(PathSettings& s, Station station, const std::optional<std::string>& text,
+                         char sep) {
+    if (!text)
+        return;
+    if (!CommitLocator(s, station, *text, sep).valid)
+        std::fprintf(stderr,
+                     "spotlane-cli: warning: '%s' is not a valid locator; the scan uses the "
+                     "coordinates it left\n",
+                     text->c_str());
+}
+
+} // namespace
+
+void ScanCommand(const std::string& dir, const ScanOptions& o) {
+    const char sep = UserDecimalSeparator();
+    PathSettings s = StartupSettings(sep);
+    commitLocatorOption(s, Station::One, o.loc1, sep);
+    commitLocatorOption(s, Station::Two, o.loc2, sep);
+    if (o.km1)
+        CommitRadius(s, Station::One, *o.km1, sep);
+    if (o.km2)
+        CommitRadius(s, Station::Two, *o.km2, sep);
+    if (o.power)
+        CommitPower(s, *o.power, sep);
+    if (o.thresh)
+        CommitThreshold(s, *o.thresh);
+    if (o.daylo)
+        CommitDayLo(s, *o.daylo);
+    if (o.dayhi)
+        CommitDayHi(s, *o.dayhi);
+
+    PathGrid grid;
+    SpotRecord record{};
+    std::string report;
+    {
+        TerminalProgress progress("scanning");
+        report = RunScan(dir, s, grid, record, progress);
+    }
+    if (o.toStdout)
+        std::fwrite(report.data(), 1, report.size(), stdout);
+}

@@ -1,0 +1,22 @@
+#include "cli/terminal_progress.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+TerminalProgress::TerminalProgress(std::string label)
+    : label_(std::move(label)), enabled_(isatty(STDERR_FILENO) == 1) {}
+
+TerminalProgress::~TerminalProgress() {
+    if (drawn_)
+        std::fputs("\n", stderr);
+}
+
+void TerminalProgress::showProgress(std::string_view text) {
+    if (!enabled_)
+        return;
+    // \r and erase-to-end keep the line in place as the text changes length.
+    std::fprintf(stderr, "\r%s %.*s\033[K", label_.c_str(), static_cast<int>(text.size()),
+                 text.data());
+    std::fflush(stderr);
+    drawn_ = true;
+}

@@ -1,0 +1,123 @@
+#include "import/spot_file.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "main/errors.h"
+
+namespace {
+
+// Records per block transfer: about 1.2 MB, a whole number of records.
+constexpr std::size_t kBlockRecords = 65536;
+
+} // namespace
+
+// ---- writer ----------------------------------------------------------------
+
+SpotFileWriter::SpotFileWriter(FileHandle file) : file_(std::move(file)) {
+    pending_.reserve(kBlockRecords * SPOT_RECORD_SIZE);
+}
+
+SpotFileWriter SpotFileWriter::create(const std::string& path) {
+    return SpotFileWriter(FileHandle::open(path, O_RDWR | O_CREAT | O_TRUNC));
+}
+
+SpotFileWriter::~SpotFileWriter() { flushQuietly(); }
+
+void SpotFileWriter::write(const SpotRecord& record) {
+    const char* bytes = reinterpret_cast<const char*>(&record);
+    pending_.insert(pending_.end(), bytes, bytes + SPOT_RECORD_SIZE);
+    if (pending_.size() >= kBlockRecords * SPOT_RECORD_SIZE)
+        flush();
+}
+
+void SpotFileWriter::flush() {
+    std::size_t done = 0;
+    try {
+        while (done < pending_.size())
+            done += file_.writeSome(pending_.data() + done, pending_.size() - done);
+    } catch (...) {
+        // Keep only whole records: a torn record at the end would shift every
+        // later read and break the file's invariant.
+        const std::size_t whole = done / SPOT_RECORD_SIZE;
+        written_ += whole;
+        const auto end = static_cast<off_t>(written_ * SPOT_RECORD_SIZE);
+        if (done % SPOT_RECORD_SIZE != 0 && ftruncate(file_.fd(), end) == 0)
+            (void)lseek(file_.fd(), end, SEEK_SET);
+        pending_.clear();
+        throw;
+    }
+    written_ += pending_.size() / SPOT_RECORD_SIZE;
+    pending_.clear();
+}
+
+void SpotFileWriter::flushQuietly() noexcept {
+    if (!file_.isOpen() || pending_.empty())
+        return;
+    try {
+        flush();
+    } catch (...) {
+        // The error already on its way to the user is the one to show.
+    }
+}
+
+void SpotFileWriter::close() {
+    if (!file_.isOpen())
+        return;
+    flush();
+    file_.close();
+}
+
+// ---- reader ----------------------------------------------------------------
+
+SpotFileReader::SpotFileReader(FileHandle file, uint64_t size)
+    : file_(std::move(file)), fileSize_(size), block_(kBlockRecords) {}
+
+SpotFileReader SpotFileReader::open(const std::string& path) {
+    // Read and write access, as the record file has always been opened: a
+    // file that may not be written is refused here.
+    FileHandle file = FileHandle::open(path, O_RDWR);
+    const uint64_t size = file.size();
+    return SpotFileReader(std::move(file), size);
+}
+
+// Moves a partial record to the front of the block and fills the rest.
+void SpotFileReader::refill() {
+    char* base = reinterpret_cast<char*>(block_.data());
+    const std::size_t capacity = block_.size() * SPOT_RECORD_SIZE;
+    const std::size_t left = blockEnd_ - blockStart_;
+    std::memmove(base, base + blockStart_, left);
+    blockStart_ = 0;
+    blockEnd_ = left;
+    while (blockEnd_ < capacity) {
+        const std::size_t n = file_.readSome(base + blockEnd_, capacity - blockEnd_);
+        if (n == 0)
+            break;
+        blockEnd_ += n;
+    }
+}
+
+std::pair<const SpotRecord*, std::size_t> SpotFileReader::readBatch() {
+    if (blockEnd_ - blockStart_ < SPOT_RECORD_SIZE)
+        refill();
+    const std::size_t whole = (blockEnd_ - blockStart_) / SPOT_RECORD_SIZE;
+    if (whole == 0)
+        throw AppError(kReadBeyondEnd);
+    // blockStart_ always sits on a record boundary of block_.
+    const SpotRecord* first = block_.data() + blockStart_ / SPOT_RECORD_SIZE;
+    blockStart_ += whole * SPOT_RECORD_SIZE;
+    position_ += whole * SPOT_RECORD_SIZE;
+    return {first, whole};
+}
+
+void SpotFileReader::read(SpotRecord& record) {
+    if (blockEnd_ - blockStart_ < SPOT_RECORD_SIZE)
+        refill();
+    if (blockEnd_ - blockStart_ < SPOT_RECORD_SIZE)
+        throw AppError(kReadBeyondEnd);
+    std::memcpy(&record, reinterpret_cast<const char*>(block_.data()) + blockStart_,
+                SPOT_RECORD_SIZE);
+    blockStart_ += SPOT_RECORD_SIZE;
+    position_ += SPOT_RECORD_SIZE;
+}

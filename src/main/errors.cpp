@@ -1,0 +1,47 @@
+#include "main/errors.h"
+
+#include <cerrno>
+#include <filesystem>
+
+std::string FileErrorMessage(int err) {
+    switch (err) {
+    case ENOENT:
+        return "File not found";
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+        return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+        return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return kDiskFull;
+    default:
+        return "I/O error " + std::to_string(err);
+    }
+}
+
+void ThrowFileError(int err) { throw AppError(FileErrorMessage(err)); }
+
+void ThrowOpenError(int err, const std::string& path) {
+    if (err == ENOENT) {
+        std::error_code ec;
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+            throw AppError("Invalid filename");
+    }
+    ThrowFileError(err);
+}
+
+std::string DisplayText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The one failure type of the program. It carries the exact text the user is
+// shown; the core never catches it, the front ends do at the top of a command.
+class AppError : public std::runtime_error {
+public:
+    explicit AppError(const std::string& message) : std::runtime_error(message) {}
+};
+
+inline constexpr const char* kFloatDivideByZero = "Floating point division by zero";
+inline constexpr const char* kFloatInvalid = "Invalid floating point operation";
+inline constexpr const char* kFloatOverflow = "Floating point overflow";
+inline constexpr const char* kReadBeyondEnd = "Read beyond end of file";
+inline constexpr const char* kDiskFull = "Disk full";
+
+// The user's text for an errno value reported by a file operation.
+std::string FileErrorMessage(int err);
+
+// Throws the message of FileErrorMessage(err).
+[[noreturn]] void ThrowFileError(int err);
+
+// As ThrowFileError, for a failed open of `path`: a missing file whose folder
+// does not exist either reads "Invalid filename" rather than "File not found".
+[[noreturn]] void ThrowOpenError(int err, const std::string& path);
+
+// What a front end displays: the message, plus a full stop when its last
+// character sorts after "." (so "Disk full" gets one, "... value'" does too,
+// but a message ending in a digit or a full stop does not).
+std::string DisplayText(const std::string& message);

@@ -1,0 +1,5 @@
+#include "main/progress.h"
+
+std::string ProgressText(long long thousands, int day) {
+    return std::to_string(thousands) + "k  " + std::to_string(day);
+}

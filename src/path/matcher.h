@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "import/spot_file.h"
+#include "main/settings.h"
+
+// The nine HF bands the grid has rows for, by index 1..9 (stored at 0..8):
+// the record's band code in whole MHz, and the band's name in metres.
+inline constexpr std::array<int32_t, 9> BandCodes{1, 3, 7, 10, 14, 18, 21, 24, 28};
+inline constexpr std::array<int32_t, 9> BandMetres{160, 80, 40, 30, 20, 17, 15, 12, 10};
+inline constexpr int kBandCount = 9;
+inline constexpr int kHourCount = 24;
+
+// Band index 1..9 of a record's band code, 0 when it is none of the nine.
+int BandIndex(int32_t bandCode);
+
+// Matched spots of one UTC hour and band; 64-bit so that no month overflows.
+struct PathCell {
+    int64_t count = 0;
+    int64_t sum = 0; // dB of margin above the threshold
+};
+
+class PathGrid {
+public:
+    // hour 0..23, bandIndex 1..9
+    PathCell& at(int hour, int bandIndex) { return cells_[hour][bandIndex - 1]; }
+    const PathCell& at(int hour, int bandIndex) const { return cells_[hour][bandIndex - 1]; }
+    void clear() { cells_ = {}; }
+
+private:
+    std::array<std::array<PathCell, kBandCount>, kHourCount> cells_{};
+};
+
+// Flat-earth distance in km between two points in degrees: 111 km per degree
+// of latitude, 111 km times the cosine of the mean latitude per degree of
+// longitude. A longitude difference beyond 180 degrees is wrapped once, so
+// points either side of the 180th meridian are neighbours; NO_POSITION
+// coordinates stay far outside any region.
+double ApproxDistanceKm(double latA, double lonA, double latB, double lonB);
+
+// The two region tests of one locator against the settings: whether its point
+// lies within km1 of station 1 and within km2 of station 2. A locator of a
+// length other than 4 or 6 is placed at NO_POSITION in both coordinates.
+struct RegionHits {
+    bool inRegion1 = false;
+    bool inRegion2 = false;
+};
+RegionHits LocatorRegions(const SpotLocator& loc, const PathSettings& s);
+
+// True when the spot travelled between the regions in either direction.
+inline bool SpotMatches(RegionHits rx, RegionHits tx) {
+    return (rx.inRegion1 && tx.inRegion2) || (tx.inRegion1 && rx.inRegion2);
+}
+
+// Adds one matched spot into its grid cell (when its band is one of the nine)
+// and counts it. The margin is the S/N corrected to the reference power,
+// less the threshold.
+void AccumulateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid,
+                    int64_t& matchCount);
+
+// Evaluates one record against the settings: the day range, both directions,
+// then accumulation. A record whose hour has no grid row is skipped.
+void EvaluateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid,
+                  int64_t& matchCount);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "import/spot_file.h"
+#include "main/progress.h"
+#include "main/settings.h"
+#include "path/matcher.h"
+
+// What a scan found, besides the grid.
+struct ScanTotals {
+    int64_t thousands = 0;  // records read / 1000
+    int64_t matchCount = 0; // records that travelled between the regions
+};
+
+// Reads records from the front, evaluates each into `grid` (cleared first),
+// stops after the first record dated after settings.dayhi or at the end of
+// the file. `lastRecord` receives every record read, so it holds the last one
+// afterwards. Progress: seven spaces at the start, then after every 1000th
+// record; events after every 100,000th. Fails with "Read beyond end of file"
+// when a partial record is reached.
+ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& settings, PathGrid& grid,
+                       SpotRecord& lastRecord, ProgressSink& progress);
+
+// The scan command in folder `dir`: opens "spotlane.dat", creates
+// "spotlane.txt", writes the report while scanning, and closes both files on
+// every path. `settings` is a snapshot: the report describes exactly it. Returns
+// the complete report text, which is in the file when this returns.
+std::string RunScan(const std::filesystem::path& dir, PathSettings settings,
+                    PathGrid& grid, SpotRecord& recordBuffer, ProgressSink& progress);

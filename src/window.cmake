@@ -1,0 +1,1 @@
+# The Qt window program (filled in with the window work).
