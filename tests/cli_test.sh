@@ -1,2 +1,98 @@
-#!/bin/sh
-exit 0
+#!/bin/bash
+# End-to-end checks of spotlane-cli: exit status, messages, report.
+# usage: cli_test.sh SPOTLANE_CLI TEST_DATA_DIR
+set -u
+cli=$1
+data=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+check() { # check NAME EXPECTED ACTUAL
+    if [ "$2" == "$3" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+    fi
+}
+
+run() { # run ARGS...: sets status, out, err
+    "$cli" "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+
+line() { sed -n "${1}p" "$2" | tr -d '\r'; }
+
+mkdir "$work/month"
+cp "$data/four_spots.dat" "$work/month/spotlane.dat"
+
+run -C "$work/month" scan --stdout
+check "scan exits 0" 0 "$status"
+check "stdout is the report" "$(cat "$work/month/spotlane.txt")" "$out"
+check "report has 37 lines" 37 "$(wc -l <"$work/month/spotlane.txt")"
+check "matches counted" \
+    "0k spots were read from spotlane.dat from which 3 were found between the two regions." \
+    "$(line 7 "$work/month/spotlane.txt")"
+check "nothing on stderr" "" "$err"
+
+run -C "$work/month" scan --loc1 EM89 --km1 1e3 --power 100 --thresh -20 --daylo 6 --dayhi '$1F'
+check "options exit 0" 0 "$status"
+check "no stdout without --stdout" "" "$out"
+check "loc1 and km1 committed" "       EM89 ( 39.5208,  -82.9583) within radius 1000 km." \
+    "$(line 3 "$work/month/spotlane.txt")"
+check "power and thresh committed" \
+    "Power out is 100 watts and S/N threshold is -20 db in 2500 Hz." \
+    "$(line 5 "$work/month/spotlane.txt")"
+check "days committed" "Spots were included within the days of the month from 6 to 31." \
+    "$(line 6 "$work/month/spotlane.txt")"
+check "only day 6 matches" \
+    "0k spots were read from spotlane.dat from which 1 were found between the two regions." \
+    "$(line 7 "$work/month/spotlane.txt")"
+
+run -C "$work/month" scan --loc2 SM89bt
+check "bad locator still scans" 0 "$status"
+check "bad locator warns" \
+    "spotlane-cli: warning: 'SM89bt' is not a valid locator; the scan uses the coordinates it left" \
+    "$err"
+check "bad locator coordinates" "     SM89bt ( 39.8125,  999.0000) within radius 300 km." \
+    "$(line 4 "$work/month/spotlane.txt")"
+
+run -C "$work/month" scan --km1 abc
+check "bad radius exits 1" 1 "$status"
+check "bad radius message" "spotlane-cli: 'abc' is not a valid floating point value." "$err"
+
+run -C "$work/month" scan --power 0
+check "zero power exits 1" 1 "$status"
+check "zero power message" "spotlane-cli: Floating point division by zero." "$err"
+
+mkdir "$work/empty"
+run -C "$work/empty" scan
+check "missing record file exits 1" 1 "$status"
+check "missing record file message" "spotlane-cli: File not found." "$err"
+check "no report without records" "no" "$([ -e "$work/empty/spotlane.txt" ] && echo yes || echo no)"
+
+head -c 30 "$data/four_spots.dat" >"$work/empty/spotlane.dat"
+run -C "$work/empty" scan
+check "partial record exits 1" 1 "$status"
+check "partial record message" "spotlane-cli: Read beyond end of file." "$err"
+
+run -C "$work/month" scan --bogus
+check "unknown option exits 2" 2 "$status"
+check "usage line" "usage: spotlane-cli" "$(echo "$err" | grep -o '^usage: spotlane-cli' | head -1)"
+
+run
+check "no command exits 2" 2 "$status"
+run import
+check "import without file exits 2" 2 "$status"
+run --version
+check "version exits 0" 0 "$status"
+check "version text" "spotlane-cli 1.2.0" "$out"
+run --help
+check "help exits 0" 0 "$status"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,1 +1,132 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "error_message.h"
+#include "import/spot_file.h"
+#include "temp_dir.h"
+#include "test_records.h"
+
+namespace {
+
+std::string bytesOf(const SpotRecord& r) {
+    return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+void writeRecords(const std::string& path, int count) {
+    SpotFileWriter writer = SpotFileWriter::create(path);
+    for (int i = 0; i < count; ++i)
+        writer.write(MakeRecord(static_cast<int8_t>(i % 31 + 1), static_cast<int8_t>(i % 24),
+                                "EM89bt", "JN18", static_cast<int8_t>(i), 37, 14));
+    writer.close();
+}
+
+} // namespace
+
+TEST(SpotFileTest, RecordsRoundTripByteForByte) {
+    TempDir dir;
+    SpotRecord first = MakeRecord(1, 0, "EM89bt", "JO62", -21, 37, static_cast<int8_t>(144));
+    SpotRecord second = first;
+    second.rxLoc.length = 4; // JN18 over EM89bt leaves the bytes "bt" behind
+    std::memcpy(second.rxLoc.chars, "JN18", 4);
+    {
+        SpotFileWriter writer = SpotFileWriter::create(dir.file("spotlane.dat"));
+        writer.write(first);
+        writer.write(second);
+        writer.close();
+    }
+    EXPECT_EQ(dir.read("spotlane.dat"), bytesOf(first) + bytesOf(second));
+    EXPECT_EQ(dir.read("spotlane.dat").substr(21, 7), std::string("\x04JN18bt", 7));
+
+    SpotFileReader reader = SpotFileReader::open(dir.file("spotlane.dat"));
+    SpotRecord r{};
+    reader.read(r);
+    EXPECT_EQ(bytesOf(r), bytesOf(first));
+    EXPECT_EQ(r.band, -112);
+    EXPECT_EQ(r.snr, -21);
+    EXPECT_FALSE(reader.atEnd());
+    reader.read(r);
+    EXPECT_EQ(r.rxLoc.text(), "JN18");
+    EXPECT_TRUE(reader.atEnd());
+}
+
+TEST(SpotFileTest, EmptyFileIsAtEndAndCannotBeRead) {
+    TempDir dir;
+    dir.write("spotlane.dat", "");
+    SpotFileReader reader = SpotFileReader::open(dir.file("spotlane.dat"));
+    EXPECT_TRUE(reader.atEnd());
+    SpotRecord r{};
+    EXPECT_EQ(MessageOf([&] { reader.read(r); }), "Read beyond end of file");
+}
+
+TEST(SpotFileTest, PartialLastRecordIsNeitherEndNorReadable) {
+    TempDir dir;
+    for (int rest = 0; rest <= 18; ++rest) {
+        writeRecords(dir.file("spotlane.dat"), 3);
+        {
+            std::ofstream(dir.file("spotlane.dat"), std::ios::binary | std::ios::app)
+                << std::string(static_cast<std::size_t>(rest), 'x');
+        }
+        SpotFileReader reader = SpotFileReader::open(dir.file("spotlane.dat"));
+        SpotRecord r{};
+        for (int i = 0; i < 3; ++i)
+            reader.read(r);
+        EXPECT_EQ(reader.atEnd(), rest == 0) << rest;
+        if (rest > 0) {
+            EXPECT_EQ(MessageOf([&] { reader.read(r); }), "Read beyond end of file") << rest;
+        }
+    }
+}
+
+TEST(SpotFileTest, BatchesCoverEveryRecordAcrossBlocks) {
+    TempDir dir;
+    const int count = 65536 * 2 + 7;
+    writeRecords(dir.file("spotlane.dat"), count);
+    EXPECT_EQ(dir.read("spotlane.dat").size(), count * SPOT_RECORD_SIZE);
+    SpotFileReader reader = SpotFileReader::open(dir.file("spotlane.dat"));
+    int seen = 0;
+    while (!reader.atEnd()) {
+        const auto [batch, n] = reader.readBatch();
+        for (std::size_t i = 0; i < n; ++i, ++seen)
+            ASSERT_EQ(batch[i].snr, static_cast<int8_t>(seen));
+    }
+    EXPECT_EQ(seen, count);
+}
+
+TEST(SpotFileTest, CreateEmptiesAnExistingFile) {
+    TempDir dir;
+    writeRecords(dir.file("spotlane.dat"), 10);
+    SpotFileWriter writer = SpotFileWriter::create(dir.file("spotlane.dat"));
+    EXPECT_EQ(dir.read("spotlane.dat").size(), 0u);
+}
+
+TEST(SpotFileTest, RecordsWrittenBeforeAFailureAreInTheFile) {
+    TempDir dir;
+    {
+        SpotFileWriter writer = SpotFileWriter::create(dir.file("spotlane.dat"));
+        writer.write(MakeRecord(1, 1, "EM89bt", "JN18eu", 0, 0, 14));
+        writer.write(MakeRecord(2, 2, "EM89bt", "JN18eu", 0, 0, 14));
+        // No close: the command ends with an error and the writer unwinds.
+    }
+    EXPECT_EQ(dir.read("spotlane.dat").size(), 2 * SPOT_RECORD_SIZE);
+}
+
+TEST(SpotFileTest, FailuresCarryTheFileMessages) {
+    TempDir dir;
+    EXPECT_EQ(MessageOf([&] { SpotFileReader::open(dir.file("spotlane.dat")); }), "File not found");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("spotlane.dat")));
+    EXPECT_EQ(MessageOf([&] { SpotFileReader::open(dir.file("missing/spotlane.dat")); }),
+              "Invalid filename");
+    std::filesystem::create_directory(dir.file("spotlane.dat"));
+    EXPECT_EQ(MessageOf([&] { SpotFileReader::open(dir.file("spotlane.dat")); }),
+              "File access denied");
+    EXPECT_EQ(MessageOf([&] { SpotFileWriter::create(dir.file("spotlane.dat")); }),
+              "File access denied");
+    EXPECT_EQ(MessageOf([&] {
+                  SpotFileWriter writer = SpotFileWriter::create("/dev/full");
+                  writer.write(MakeRecord(1, 1, "EM89bt", "JN18eu", 0, 0, 14));
+                  writer.close();
+              }),
+              "Disk full");
+}

@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     std::string dir = ".";
-    app.add_option("-C", dir, "work in DIR instead of the current directory")
-        ->option_text("DIR");
+    app.add_option("-C", dir, "work in DIR instead of the current directory")->option_text("DIR");
 
     std::string csvPath;
     CLI::App* import = app.add_subcommand(
@@ -43,8 +42,8 @@ int main(int argc, char** argv) {
     import->add_option("CSVFILE", csvPath, "the monthly spot archive")->required();
 
     ScanOptions scanOptions;
-    CLI::App* scan = app.add_subcommand(
-        "scan", "evaluate spotlane.dat over the path and write spotlane.txt");
+    CLI::App* scan =
+        app.add_subcommand("scan", "evaluate spotlane.dat over the path and write spotlane.txt");
     addScanOptions(*scan, scanOptions);
 
     try {

@@ -2,7 +2,11 @@
 
 #include "main/errors.h"
 
-void BigReadln::big_open(const std::string&) { throw AppError("not implemented"); }
+void BigReadln::big_open(const std::string&) {
+    throw AppError("not implemented");
+}
 void BigReadln::big_read_line() {}
-bool BigReadln::big_eof() const { return true; }
+bool BigReadln::big_eof() const {
+    return true;
+}
 void BigReadln::big_close() {}

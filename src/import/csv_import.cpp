@@ -2,7 +2,9 @@
 
 #include "main/errors.h"
 
-double TextToRealLoose(std::string_view) { return 0.0; }
+double TextToRealLoose(std::string_view) {
+    return 0.0;
+}
 
 void RunImport(const std::string&, const std::filesystem::path&, SpotRecord&, BigReadln&,
                ProgressSink&) {

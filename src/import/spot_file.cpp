@@ -23,7 +23,9 @@ SpotFileWriter SpotFileWriter::create(const std::string& path) {
     return SpotFileWriter(FileHandle::open(path, O_RDWR | O_CREAT | O_TRUNC));
 }
 
-SpotFileWriter::~SpotFileWriter() { flushQuietly(); }
+SpotFileWriter::~SpotFileWriter() {
+    flushQuietly();
+}
 
 void SpotFileWriter::write(const SpotRecord& record) {
     const char* bytes = reinterpret_cast<const char*>(&record);

@@ -23,7 +23,7 @@ struct SpotRecord {
     int8_t hour; // UTC hour 0..23
     int8_t day;  // day of month 1..31
     SpotLocator rxLoc;
-    int8_t snr;   // dB, low 8 bits of the archive value
+    int8_t snr; // dB, low 8 bits of the archive value
     SpotLocator txLoc;
     int8_t txDbm; // dBm, low 8 bits
     int8_t band;  // whole MHz, low 8 bits
@@ -100,7 +100,7 @@ private:
 
     FileHandle file_;
     uint64_t fileSize_ = 0;
-    uint64_t position_ = 0; // bytes handed out as records
+    uint64_t position_ = 0;         // bytes handed out as records
     std::vector<SpotRecord> block_; // filled as raw bytes
     std::size_t blockStart_ = 0;    // next unread byte in block_
     std::size_t blockEnd_ = 0;      // bytes valid in block_

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -44,8 +46,8 @@ char UserDecimalSeparator() {
         if (user == nullptr)
             return '.';
         const char* radix = nl_langinfo_l(RADIXCHAR, user);
-        const char result = (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') ? radix[0]
-                                                                                       : '.';
+        const char result =
+            (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') ? radix[0] : '.';
         freelocale(user);
         return result;
     }();

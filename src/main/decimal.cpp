@@ -58,7 +58,9 @@ DecimalDigits ExactDigits(double x) {
     return d;
 }
 
-DecimalDigits RoundToSignificant(DecimalDigits d, int count) { return roundAt(std::move(d), count); }
+DecimalDigits RoundToSignificant(DecimalDigits d, int count) {
+    return roundAt(std::move(d), count);
+}
 
 DecimalDigits RoundToDecimals(DecimalDigits d, int decimals) {
     if (d.isZero())

@@ -28,7 +28,9 @@ std::string FileErrorMessage(int err) {
     }
 }
 
-void ThrowFileError(int err) { throw AppError(FileErrorMessage(err)); }
+void ThrowFileError(int err) {
+    throw AppError(FileErrorMessage(err));
+}
 
 void ThrowOpenError(int err, const std::string& path) {
     if (err == ENOENT) {

@@ -42,8 +42,7 @@ LocatorCommit CommitLocator(PathSettings& s, Station station, std::string_view t
     return result;
 }
 
-std::string CommitRadius(PathSettings& s, Station station, std::string_view text,
-                         char decimalSep) {
+std::string CommitRadius(PathSettings& s, Station station, std::string_view text, char decimalSep) {
     double km = TextToReal(text, decimalSep);
     if (km < kMinRadiusKm)
         km = kMinRadiusKm;
@@ -60,9 +59,15 @@ std::string CommitPower(PathSettings& s, std::string_view text, char decimalSep)
     return std::to_string(s.dbw);
 }
 
-void CommitThreshold(PathSettings& s, std::string_view text) { s.thresh = TextToInt(text); }
-void CommitDayLo(PathSettings& s, std::string_view text) { s.daylo = TextToInt(text); }
-void CommitDayHi(PathSettings& s, std::string_view text) { s.dayhi = TextToInt(text); }
+void CommitThreshold(PathSettings& s, std::string_view text) {
+    s.thresh = TextToInt(text);
+}
+void CommitDayLo(PathSettings& s, std::string_view text) {
+    s.daylo = TextToInt(text);
+}
+void CommitDayHi(PathSettings& s, std::string_view text) {
+    s.dayhi = TextToInt(text);
+}
 
 PathSettings StartupSettings(char decimalSep) {
     PathSettings s;

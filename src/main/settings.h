@@ -43,8 +43,7 @@ struct LocatorCommit {
 LocatorCommit CommitLocator(PathSettings& s, Station station, std::string_view text,
                             char decimalSep);
 // Radius clamped to 1..1000 km; returns the text to put back into the field.
-std::string CommitRadius(PathSettings& s, Station station, std::string_view text,
-                         char decimalSep);
+std::string CommitRadius(PathSettings& s, Station station, std::string_view text, char decimalSep);
 // Power in W; derives dbw and returns its text. Zero or negative power is
 // stored and then fails in the logarithm, leaving dbw as it was.
 std::string CommitPower(PathSettings& s, std::string_view text, char decimalSep);

@@ -9,10 +9,18 @@ constexpr long double kLonOffset = 179.9583333L;
 constexpr long double kLatSubSquares = 24.0L;
 constexpr long double kLonSubSquares = 12.0L;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool isField(char c) { return c >= 'A' && c <= 'R'; }
-bool isSquare(char c) { return c >= '0' && c <= '9'; }
-bool isSubSquare(char c) { return c >= 'A' && c <= 'X'; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool isField(char c) {
+    return c >= 'A' && c <= 'R';
+}
+bool isSquare(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isSubSquare(char c) {
+    return c >= 'A' && c <= 'X';
+}
 
 // ((s / divisor) - offset) + whole, every step rounded to extended precision,
 // only the final sum to double.

@@ -68,8 +68,7 @@ void AccumulateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid,
     ++matchCount;
 }
 
-void EvaluateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid,
-                  int64_t& matchCount) {
+void EvaluateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid, int64_t& matchCount) {
     if (r.day < s.daylo || r.day > s.dayhi)
         return;
     if (r.hour < 0 || r.hour >= kHourCount)
@@ -79,8 +78,7 @@ void EvaluateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid,
     locatorPoint(r.txLoc, latT, lonT);
     const bool forward = ApproxDistanceKm(s.stn1Lat, s.stn1Lon, latR, lonR) <= s.km1 &&
                          ApproxDistanceKm(s.stn2Lat, s.stn2Lon, latT, lonT) <= s.km2;
-    const bool backward = !forward &&
-                          ApproxDistanceKm(s.stn1Lat, s.stn1Lon, latT, lonT) <= s.km1 &&
+    const bool backward = !forward && ApproxDistanceKm(s.stn1Lat, s.stn1Lon, latT, lonT) <= s.km1 &&
                           ApproxDistanceKm(s.stn2Lat, s.stn2Lon, latR, lonR) <= s.km2;
     if (forward || backward)
         AccumulateSpot(r, s, grid, matchCount);

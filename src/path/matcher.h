@@ -62,5 +62,4 @@ void AccumulateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid,
 
 // Evaluates one record against the settings: the day range, both directions,
 // then accumulation. A record whose hour has no grid row is skipped.
-void EvaluateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid,
-                  int64_t& matchCount);
+void EvaluateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid, int64_t& matchCount);

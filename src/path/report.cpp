@@ -7,7 +7,7 @@
 namespace {
 
 constexpr const char* kEol = "\r\n";
-constexpr int kFewestSpots = 4;     // cells with fewer show a hyphen
+constexpr int kFewestSpots = 4;      // cells with fewer show a hyphen
 constexpr int kMostPlainCount = 999; // larger counts show their log10
 
 std::string padLeft(std::string text, int width) {
@@ -48,8 +48,7 @@ std::string countCell(const PathCell& cell) {
     return FormatReal(std::log10(static_cast<double>(cell.count)), 4, 1);
 }
 
-template <typename CellText>
-std::string gridRows(const PathGrid& grid, CellText cellText) {
+template <typename CellText> std::string gridRows(const PathGrid& grid, CellText cellText) {
     std::string out;
     for (int band = 1; band <= kBandCount; ++band) {
         out += FormatInt(BandMetres[static_cast<std::size_t>(band - 1)], 4) + "| ";
@@ -62,7 +61,9 @@ std::string gridRows(const PathGrid& grid, CellText cellText) {
 
 } // namespace
 
-std::string FormatInt(int64_t value, int width) { return padLeft(std::to_string(value), width); }
+std::string FormatInt(int64_t value, int width) {
+    return padLeft(std::to_string(value), width);
+}
 
 std::string FormatReal(double value, int width, int decimals) {
     const DecimalDigits rounded = RoundToDecimals(ExactDigits(value), decimals);
@@ -74,7 +75,9 @@ std::string FormatText(std::string_view text, int width) {
     return padLeft(std::string(text), width);
 }
 
-std::string FormatChar(char c, int width) { return padLeft(std::string(1, c), width); }
+std::string FormatChar(char c, int width) {
+    return padLeft(std::string(1, c), width);
+}
 
 std::string ReportOpening(const PathSettings& s) {
     std::string out = "Summary of wspr reports";
@@ -95,8 +98,7 @@ std::string ReportClosing(const PathSettings& s, int64_t thousands, int64_t matc
     std::string out = FormatInt(thousands, 1) + "k spots were read from spotlane.dat from which " +
                       FormatInt(matchCount, 1) + " were found between the two regions." + kEol;
     out += kEol;
-    out += "Average db the signals were above the " + FormatInt(s.thresh, 1) + " threshold:" +
-           kEol;
+    out += "Average db the signals were above the " + FormatInt(s.thresh, 1) + " threshold:" + kEol;
     out += gridHeader();
     out += gridRows(grid, marginCell);
     out += kEol;

@@ -56,18 +56,16 @@ ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& s, PathGrid&
     }
 }
 
-std::string RunScan(const std::filesystem::path& dir, PathSettings settings,
-                    PathGrid& grid, SpotRecord& recordBuffer, ProgressSink& progress) {
+std::string RunScan(const std::filesystem::path& dir, PathSettings settings, PathGrid& grid,
+                    SpotRecord& recordBuffer, ProgressSink& progress) {
     SpotFileReader records = SpotFileReader::open(dir / kSpotFileName);
-    FileHandle report =
-        FileHandle::open(dir / kReportFileName, O_WRONLY | O_CREAT | O_TRUNC);
+    FileHandle report = FileHandle::open(dir / kReportFileName, O_WRONLY | O_CREAT | O_TRUNC);
     std::string text = ReportOpening(settings);
     report.writeAll(text.data(), text.size());
 
     const ScanTotals totals = ScanRecords(records, settings, grid, recordBuffer, progress);
 
-    const std::string closing =
-        ReportClosing(settings, totals.thousands, totals.matchCount, grid);
+    const std::string closing = ReportClosing(settings, totals.thousands, totals.matchCount, grid);
     report.writeAll(closing.data(), closing.size());
     report.close();
     records.close();

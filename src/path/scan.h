@@ -28,5 +28,5 @@ ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& settings, Pa
 // "spotlane.txt", writes the report while scanning, and closes both files on
 // every path. `settings` is a snapshot: the report describes exactly it. Returns
 // the complete report text, which is in the file when this returns.
-std::string RunScan(const std::filesystem::path& dir, PathSettings settings,
-                    PathGrid& grid, SpotRecord& recordBuffer, ProgressSink& progress);
+std::string RunScan(const std::filesystem::path& dir, PathSettings settings, PathGrid& grid,
+                    SpotRecord& recordBuffer, ProgressSink& progress);
