@@ -28,6 +28,13 @@ public:
     PathCell& at(int hour, int bandIndex) { return cells_[hour][bandIndex - 1]; }
     const PathCell& at(int hour, int bandIndex) const { return cells_[hour][bandIndex - 1]; }
     void clear() { cells_ = {}; }
+    void add(const PathGrid& other) {
+        for (int hour = 0; hour < kHourCount; ++hour)
+            for (int band = 0; band < kBandCount; ++band) {
+                cells_[hour][band].count += other.cells_[hour][band].count;
+                cells_[hour][band].sum += other.cells_[hour][band].sum;
+            }
+    }
 
 private:
     std::array<std::array<PathCell, kBandCount>, kHourCount> cells_{};
@@ -48,11 +55,6 @@ struct RegionHits {
     bool inRegion2 = false;
 };
 RegionHits LocatorRegions(const SpotLocator& loc, const PathSettings& s);
-
-// True when the spot travelled between the regions in either direction.
-inline bool SpotMatches(RegionHits rx, RegionHits tx) {
-    return (rx.inRegion1 && tx.inRegion2) || (tx.inRegion1 && rx.inRegion2);
-}
 
 // Adds one matched spot into its grid cell (when its band is one of the nine)
 // and counts it. The margin is the S/N corrected to the reference power,

@@ -3,24 +3,72 @@
 #include <fcntl.h>
 
 #include "main/file_handle.h"
+#include "main/worker_thread.h"
 #include "path/region_cache.h"
 #include "path/report.h"
 
 namespace {
 
-constexpr int kRecordsPerProgress = 1000;
+constexpr int64_t kRecordsPerProgress = 1000;
 constexpr int64_t kThousandsPerEvents = 100;
 constexpr const char* kBlankProgress = "       ";
+// Batches at least this long are split between two threads; shorter ones are
+// not worth the hand-over.
+constexpr std::size_t kSplitRecords = 16384;
 
-// EvaluateSpot with the region tests remembered per locator text.
-void evaluateCached(const SpotRecord& r, const PathSettings& s, RegionCache& regions,
-                    PathGrid& grid, int64_t& matchCount) {
-    if (r.day < s.daylo || r.day > s.dayhi)
-        return;
-    if (r.hour < 0 || r.hour >= kHourCount)
-        return;
-    if (SpotMatches(regions.lookup(r.rxLoc), regions.lookup(r.txLoc)))
-        AccumulateSpot(r, s, grid, matchCount);
+// EvaluateSpot for a run of records, with the region tests remembered per
+// locator text and the per-record constants taken out of the loop.
+class SpotEvaluator {
+public:
+    SpotEvaluator(const PathSettings& s, PathGrid& grid)
+        : s_(s), grid_(grid), regions_(s), marginOffset_(int64_t{30} + s.dbw - s.thresh) {
+        for (int code = -128; code < 128; ++code)
+            bandIndex_[static_cast<uint8_t>(code)] = static_cast<int8_t>(BandIndex(code));
+    }
+
+    void evaluate(const SpotRecord* records, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const SpotRecord& r = records[i];
+            if (r.day < s_.daylo || r.day > s_.dayhi)
+                continue;
+            if (static_cast<uint8_t>(r.hour) >= kHourCount)
+                continue; // only a damaged file has such a record
+            // Both lookups always: they overlap in the pipeline, where a branch
+            // on the first one would be mispredicted for a good share of spots.
+            const uint8_t rx = regions_.lookup(r.rxLoc);
+            const uint8_t tx = regions_.lookup(r.txLoc);
+            if (!RegionCache::matches(rx, tx))
+                continue;
+            ++matchCount_;
+            const int band = bandIndex_[static_cast<uint8_t>(r.band)];
+            if (band != 0) {
+                PathCell& cell = grid_.at(r.hour, band);
+                cell.sum += int64_t{r.snr} - r.txDbm + marginOffset_;
+                ++cell.count;
+            }
+        }
+    }
+
+    int64_t matchCount() const { return matchCount_; }
+
+private:
+    const PathSettings& s_;
+    PathGrid& grid_;
+    RegionCache regions_;
+    const int64_t marginOffset_; // margin = snr - txDbm + 30 + dbw - thresh
+    int8_t bandIndex_[256];
+    int64_t matchCount_ = 0;
+};
+
+// Records of the batch to read: up to and including the first one dated
+// after the last day, which ends the scan.
+std::size_t recordsUpToStop(const SpotRecord* batch, std::size_t count, int32_t dayhi, bool& stop) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (batch[i].day > dayhi) {
+            stop = true;
+            return i + 1;
+        }
+    return count;
 }
 
 } // namespace
@@ -28,31 +76,44 @@ void evaluateCached(const SpotRecord& r, const PathSettings& s, RegionCache& reg
 ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& s, PathGrid& grid,
                        SpotRecord& lastRecord, ProgressSink& progress) {
     grid.clear();
-    ScanTotals totals;
-    int batchCount = 0;
-    RegionCache regions(s);
+    // Two evaluators with their own grids and caches: the sums are exact
+    // integers, so splitting the records between threads and adding the grids
+    // afterwards gives exactly the single-threaded result.
+    SpotEvaluator evaluator(s, grid);
+    PathGrid helperGrid;
+    SpotEvaluator helperEvaluator(s, helperGrid);
+    WorkerThread helper;
+    int64_t read = 0;
     progress.showProgress(kBlankProgress);
     for (;;) {
-        const auto [batch, count] = records.readBatch();
-        // Bytes of the file still unread after record i: the batch ends at position().
-        const uint64_t batchEnd = records.position();
-        for (std::size_t i = 0; i < count; ++i) {
-            const SpotRecord& r = batch[i];
-            evaluateCached(r, s, regions, grid, totals.matchCount);
-            if (++batchCount == kRecordsPerProgress) {
-                ++totals.thousands;
-                progress.showProgress(ProgressText(totals.thousands, r.day));
-                if (totals.thousands % kThousandsPerEvents == 0)
-                    progress.processEvents();
-                batchCount = 0;
-            }
-            const uint64_t endOfRecord = batchEnd - (count - 1 - i) * SPOT_RECORD_SIZE;
-            if (r.day > s.dayhi || endOfRecord >= records.fileSize()) {
-                lastRecord = r;
-                return totals;
-            }
+        const auto [batch, available] = records.readBatch();
+        bool stop = false;
+        const std::size_t count = recordsUpToStop(batch, available, s.dayhi, stop);
+        if (count >= kSplitRecords) {
+            const std::size_t half = count / 2;
+            const SpotRecord* first = batch;
+            helper.start(
+                [&helperEvaluator, first, half] { helperEvaluator.evaluate(first, half); });
+            evaluator.evaluate(batch + half, count - half);
+            helper.wait();
+        } else {
+            evaluator.evaluate(batch, count);
         }
+        // Every 1000th record shows its day; every 100,000th lets events in.
+        for (int64_t next = (read / kRecordsPerProgress + 1) * kRecordsPerProgress;
+             next <= read + static_cast<int64_t>(count); next += kRecordsPerProgress) {
+            const int64_t thousands = next / kRecordsPerProgress;
+            progress.showProgress(ProgressText(thousands, batch[next - read - 1].day));
+            if (thousands % kThousandsPerEvents == 0)
+                progress.processEvents();
+        }
+        read += static_cast<int64_t>(count);
         lastRecord = batch[count - 1];
+        if (stop || records.atEnd()) {
+            grid.add(helperGrid);
+            return {read / kRecordsPerProgress,
+                    evaluator.matchCount() + helperEvaluator.matchCount()};
+        }
     }
 }
 

@@ -1,0 +1,54 @@
+#include "main/worker_thread.h"
+
+#include <utility>
+
+WorkerThread::~WorkerThread() {
+    if (!thread_.joinable())
+        return;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !busy_; });
+        quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void WorkerThread::start(std::function<void()> job) {
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { run(); });
+    {
+        std::lock_guard lock(mutex_);
+        job_ = std::move(job);
+        busy_ = true;
+    }
+    changed_.notify_all();
+}
+
+void WorkerThread::wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    if (failure_)
+        std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void WorkerThread::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return busy_ || quit_; });
+        if (quit_)
+            return;
+        std::function<void()> job = std::move(job_);
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        failure_ = failure;
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
