@@ -10,7 +10,7 @@ inline std::string MessageOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const AppError& e) {
-        return e.what();
+        return e.message();
     }
     return "(no error)";
 }

@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
             ScanCommand(dir, scanOptions);
     } catch (const AppError& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "spotlane-cli: %s\n", DisplayText(e.what()).c_str());
+        // fwrite, not %s: a CSV field in the message may hold a zero byte.
+        const std::string line = "spotlane-cli: " + DisplayText(e.message()) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
         return kExitFailed;
     }
     return 0;

@@ -7,7 +7,14 @@
 // shown; the core never catches it, the front ends do at the top of a command.
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const std::string& message) : std::runtime_error(message) {}
+    explicit AppError(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+
+    // The whole message; what() stops at a zero byte that a CSV field can hold.
+    const std::string& message() const { return message_; }
+
+private:
+    std::string message_;
 };
 
 inline constexpr const char* kFloatDivideByZero = "Floating point division by zero";

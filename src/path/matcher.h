@@ -25,12 +25,16 @@ struct PathCell {
 class PathGrid {
 public:
     // hour 0..23, bandIndex 1..9
-    PathCell& at(int hour, int bandIndex) { return cells_[hour][bandIndex - 1]; }
-    const PathCell& at(int hour, int bandIndex) const { return cells_[hour][bandIndex - 1]; }
+    PathCell& at(int hour, int bandIndex) {
+        return cells_[static_cast<std::size_t>(hour)][static_cast<std::size_t>(bandIndex - 1)];
+    }
+    const PathCell& at(int hour, int bandIndex) const {
+        return cells_[static_cast<std::size_t>(hour)][static_cast<std::size_t>(bandIndex - 1)];
+    }
     void clear() { cells_ = {}; }
     void add(const PathGrid& other) {
-        for (int hour = 0; hour < kHourCount; ++hour)
-            for (int band = 0; band < kBandCount; ++band) {
+        for (std::size_t hour = 0; hour < kHourCount; ++hour)
+            for (std::size_t band = 0; band < kBandCount; ++band) {
                 cells_[hour][band].count += other.cells_[hour][band].count;
                 cells_[hour][band].sum += other.cells_[hour][band].sum;
             }
