@@ -68,6 +68,12 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
     InBttn->setFocus();
 }
 
+// Closing the window moves the focus once more while the controls go; no
+// rule may run then.
+TMainForm::~TMainForm() {
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 void TMainForm::connectHandlers() {
     connect(InBttn, &QPushButton::clicked, this, &TMainForm::InBttnClick);
     connect(ScanBttn, &QPushButton::clicked, this, &TMainForm::ScanBttnClick);

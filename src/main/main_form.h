@@ -23,6 +23,7 @@ class TMainForm : public QWidget {
 
 public:
     explicit TMainForm(WindowServices services = DesktopServices(), QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     const PathSettings& settings() const { return settings_; }
 
