@@ -21,8 +21,8 @@ TAboutForm::TAboutForm(QWidget* mainForm) : QWidget(mainForm, Qt::Window) {
     resize(kClientWidth, kClientHeight);
 
     Label1 = AddLabel(this, "Label1",
-                      QStringLiteral("spotlane spot evaluation 1.2 by the spotlane developers"), 16,
-                      16, 209, 17, true);
+                      QStringLiteral("spotlane spot evaluation 1.2\nby the spotlane developers"),
+                      16, 16, 209, 17, true);
     Label2 = AddLabel(this, "Label2",
                       QStringLiteral("Reads CSV files downloaded from the WSPR spot network's web "
                                      "site and finds signal margins in dB as a function of band "

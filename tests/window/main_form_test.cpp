@@ -401,7 +401,7 @@ private slots:
         checkLabelsUnclipped(form->AboutForm);
         QCOMPARE(form->Label18->text(), QString(59, '_'));
         QCOMPARE(form->AboutForm->Label1->text(),
-                 QString("spotlane spot evaluation 1.2 by the spotlane developers"));
+                 QString("spotlane spot evaluation 1.2\nby the spotlane developers"));
     }
 
     void pictureShowsTheIconCutToItsControl() {
