@@ -72,6 +72,8 @@ public:
 
 private:
     void createControls();
+    void createStationControls(); // About, the stations, import, scan, radii
+    void createCommandControls(); // power, threshold, icon, progress, days, rule
     void orderTabs();
     void connectHandlers();
 

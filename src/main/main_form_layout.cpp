@@ -20,6 +20,17 @@ QString rule() {
 
 // Controls are made in the layout's order, which is also their stacking order.
 void TMainForm::createControls() {
+    createStationControls();
+    createCommandControls();
+    for (QLineEdit* display : {stn1Lat_ed, stn1Lon_ed, stn2Lat_ed, stn2Lon_ed, dbw_ed})
+        MakeDisplay(display);
+    for (QLineEdit* progress : {spots1_ed, spots2_ed}) {
+        MakeProgressField(progress);
+        progress->setText(QStringLiteral("0k"));
+    }
+}
+
+void TMainForm::createStationControls() {
     AboutBttn = AddButton(this, "AboutBttn", QStringLiteral("About"), 24, 8, 89, 25);
     Label1 = AddLabel(this, "Label1", QStringLiteral("Loc1"), 16, 114, 24, 13);
     Label2 = AddLabel(this, "Label2", QStringLiteral("Lat/long"), 112, 114, 40, 13);
@@ -45,6 +56,9 @@ void TMainForm::createControls() {
     km2_ed = AddEdit(this, "km2_ed", 320, 136, 33, 21);
     Label9 = AddLabel(this, "Label9", QStringLiteral("km"), 356, 114, 14, 13);
     Label10 = AddLabel(this, "Label10", QStringLiteral("km"), 356, 138, 14, 13);
+}
+
+void TMainForm::createCommandControls() {
     Label11 = AddLabel(this, "Label11", QStringLiteral("Power"), 16, 178, 30, 13);
     power_ed = AddEdit(this, "power_ed", 56, 176, 33, 21);
     Label12 =
@@ -71,13 +85,6 @@ void TMainForm::createControls() {
     Label17 = AddLabel(this, "Label17", QStringLiteral("to"), 279, 208, 9, 13);
     dayhi_ed = AddEdit(this, "dayhi_ed", 296, 208, 25, 21);
     Label18 = AddLabel(this, "Label18", rule(), 16, 84, 354, 13);
-
-    for (QLineEdit* display : {stn1Lat_ed, stn1Lon_ed, stn2Lat_ed, stn2Lon_ed, dbw_ed})
-        MakeDisplay(display);
-    for (QLineEdit* progress : {spots1_ed, spots2_ed}) {
-        MakeProgressField(progress);
-        progress->setText(QStringLiteral("0k"));
-    }
 }
 
 // Tab goes by the numbers of the layout, whatever the geometry: import, About,
