@@ -1,0 +1,33 @@
+#include "about/about_form.h"
+
+#include <QLabel>
+
+#include "main/form_controls.h"
+
+namespace {
+
+// Client area for an outer size of about 258 x 178 with a usual frame.
+constexpr int kClientWidth = 250;
+constexpr int kClientHeight = 151;
+
+} // namespace
+
+// A window of its own that belongs to the main window: it never keeps the
+// program running once the main window is closed.
+TAboutForm::TAboutForm(QWidget* mainForm) : QWidget(mainForm, Qt::Window) {
+    setWindowTitle(QStringLiteral("About"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFont(FormFont());
+    resize(kClientWidth, kClientHeight);
+
+    Label1 = AddLabel(this, "Label1",
+                      QStringLiteral("spotlane spot evaluation 1.2\nby the spotlane developers"),
+                      16, 16, 209, 17, true);
+    Label2 = AddLabel(this, "Label2",
+                      QStringLiteral("Reads CSV files downloaded from the WSPR spot network's web "
+                                     "site and finds signal margins in dB as a function of band "
+                                     "and hour."),
+                      16, 48, 203, 39, true);
+    Label4 = AddLabel(this, "Label4", QStringLiteral("Provided as is, without any warranty."), 16,
+                      104, 202, 13);
+}

@@ -1,0 +1,46 @@
+#include "main/field_progress.h"
+
+#include <cmath>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QScreen>
+
+namespace {
+
+// Milliseconds of one frame of the field's screen; 60 Hz where it tells none.
+qint64 frameMilliseconds(const QWidget* w) {
+    const QScreen* screen = w->screen();
+    const qreal hz = screen != nullptr ? screen->refreshRate() : 0.0;
+    return hz >= 1.0 ? static_cast<qint64>(std::ceil(1000.0 / hz)) : 16;
+}
+
+} // namespace
+
+FieldProgress::FieldProgress(QLineEdit* field)
+    : field_(field), frameMs_(frameMilliseconds(field)) {}
+
+FieldProgress::~FieldProgress() {
+    if (dirty_)
+        paintNow();
+}
+
+void FieldProgress::showProgress(std::string_view text) {
+    pending_ = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    dirty_ = true;
+    if (!sincePaint_.isValid() || sincePaint_.elapsed() >= frameMs_)
+        paintNow();
+}
+
+void FieldProgress::processEvents() {
+    if (dirty_)
+        paintNow();
+    QCoreApplication::processEvents();
+}
+
+void FieldProgress::paintNow() {
+    field_->setText(pending_);
+    field_->repaint();
+    dirty_ = false;
+    sincePaint_.start();
+}

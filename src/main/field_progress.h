@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string_view>
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include "main/progress.h"
+
+class QLineEdit;
+
+// Shows a long command's progress in one field of the window. Every text is
+// kept, but the field is painted at most once per display frame, and once
+// more when the command ends, so that painting never slows the record loop.
+class FieldProgress : public ProgressSink {
+public:
+    explicit FieldProgress(QLineEdit* field);
+    ~FieldProgress() override; // shows the last text, also after a failure
+
+    FieldProgress(const FieldProgress&) = delete;
+    FieldProgress& operator=(const FieldProgress&) = delete;
+
+    void showProgress(std::string_view text) override;
+    // Shows the latest text, then lets the window handle pending input.
+    void processEvents() override;
+
+private:
+    void paintNow();
+
+    QLineEdit* field_;
+    QString pending_;
+    bool dirty_ = false;
+    qint64 frameMs_;
+    QElapsedTimer sincePaint_;
+};

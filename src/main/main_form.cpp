@@ -1,0 +1,232 @@
+#include "main/main_form.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "about/about_form.h"
+#include "import/csv_import.h"
+#include "main/convert.h"
+#include "main/errors.h"
+#include "main/field_progress.h"
+#include "main/form_controls.h"
+#include "main/waterfall_icon.h"
+#include "path/report.h"
+#include "path/scan.h"
+
+namespace {
+
+// Client area for an outer size of about 401 x 323 with a usual frame.
+constexpr int kClientWidth = 393;
+constexpr int kClientHeight = 296;
+constexpr QPoint kScreenPosition(177, 117);
+// Where the About window appears, from the main window's outer top-left corner.
+constexpr QPoint kAboutOffset(20, 20);
+
+constexpr const char* kExplanationFile = "wsprexpl.txt";
+
+// The core works in single-byte characters, as typed into the fields.
+std::string fieldText(const QLineEdit* field) {
+    return field->text().toLatin1().toStdString();
+}
+
+QString qtText(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Marks an import or a scan as running for as long as it is in scope.
+class CommandRun {
+public:
+    explicit CommandRun(bool& running) : running_(running) { running_ = true; }
+    ~CommandRun() { running_ = false; }
+    CommandRun(const CommandRun&) = delete;
+    CommandRun& operator=(const CommandRun&) = delete;
+
+private:
+    bool& running_;
+};
+
+} // namespace
+
+TMainForm::TMainForm(WindowServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), decimalSep_(UserDecimalSeparator()) {
+    setWindowTitle(QStringLiteral("WSPR spots evaluated over a path  ver1.2"));
+    setWindowIcon(WaterfallIcon());
+    setFont(FormFont());
+    resize(kClientWidth, kClientHeight);
+    move(kScreenPosition);
+    createControls();
+    orderTabs();
+    connectHandlers();
+    FormCreate();
+    AboutForm = new TAboutForm(this);
+    InBttn->setFocus();
+}
+
+// Closing the window moves the focus once more while the controls go; no
+// rule may run then.
+TMainForm::~TMainForm() {
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void TMainForm::connectHandlers() {
+    connect(InBttn, &QPushButton::clicked, this, &TMainForm::InBttnClick);
+    connect(ScanBttn, &QPushButton::clicked, this, &TMainForm::ScanBttnClick);
+    connect(AboutBttn, &QPushButton::clicked, this, &TMainForm::AboutBttnClick);
+    connect(ExplainBttn, &QPushButton::clicked, this, &TMainForm::ExplainBttnClick);
+    connect(qApp, &QApplication::focusChanged, this, &TMainForm::focusMoved);
+}
+
+// The fields get their start-up texts; the locator and power rules run as if
+// each field had been left, which computes the coordinates and the dBW value.
+void TMainForm::FormCreate() {
+    stn1ML_ed->setText(qtText(std::string(kDefaultLocator1)));
+    stn1ML_edExit();
+    stn2ML_ed->setText(qtText(std::string(kDefaultLocator2)));
+    stn2ML_edExit();
+    km1_ed->setText(qtText(RealToText(settings_.km1, decimalSep_)));
+    km2_ed->setText(qtText(RealToText(settings_.km2, decimalSep_)));
+    power_ed->setText(qtText(RealToText(settings_.power, decimalSep_)));
+    power_edExit();
+    thresh_ed->setText(QString::number(settings_.thresh));
+    daylo_ed->setText(QString::number(settings_.daylo));
+    dayhi_ed->setText(QString::number(settings_.dayhi));
+}
+
+void TMainForm::InBttnClick() {
+    if (commandRunning_)
+        return;
+    CommandRun run(commandRunning_);
+    const QString path = services_.chooseCsvFile(this);
+    if (path.isEmpty())
+        return;
+    runGuarded([&] {
+        {
+            FieldProgress progress(spots1_ed);
+            RunImport(QFile::encodeName(path).toStdString(), ".", record_, reader_, progress);
+        }
+        services_.beep();
+    });
+}
+
+// The scan works on a copy of the settings taken now, so that its report
+// describes exactly what it evaluated, even if a field is left meanwhile.
+void TMainForm::ScanBttnClick() {
+    if (commandRunning_)
+        return;
+    CommandRun run(commandRunning_);
+    runGuarded([&] {
+        {
+            FieldProgress progress(spots2_ed);
+            RunScan(".", settings_, grid_, record_, progress);
+        }
+        services_.beep();
+        services_.openInViewer(QString::fromLatin1(kReportFileName));
+    });
+}
+
+void TMainForm::AboutBttnClick() {
+    AboutForm->move(pos() + kAboutOffset);
+    AboutForm->show();
+    AboutForm->raise();
+    AboutForm->activateWindow();
+}
+
+void TMainForm::ExplainBttnClick() {
+    services_.openInViewer(QString::fromLatin1(kExplanationFile));
+}
+
+void TMainForm::stn1ML_edExit() {
+    commitLocator(Station::One, stn1ML_ed, stn1Lat_ed, stn1Lon_ed);
+}
+
+void TMainForm::stn2ML_edExit() {
+    commitLocator(Station::Two, stn2ML_ed, stn2Lat_ed, stn2Lon_ed);
+}
+
+// A valid locator shows its point and clears the red; an invalid one only
+// turns the field red, and the displays keep the last valid point.
+void TMainForm::commitLocator(Station station, QLineEdit* field, QLineEdit* latDisplay,
+                              QLineEdit* lonDisplay) {
+    runGuarded([&] {
+        const LocatorCommit result =
+            CommitLocator(settings_, station, fieldText(field), decimalSep_);
+        if (result.valid) {
+            latDisplay->setText(qtText(result.latText));
+            lonDisplay->setText(qtText(result.lonText));
+            SetFieldColour(field, WindowColour());
+        } else {
+            SetFieldColour(field, Qt::red);
+        }
+    });
+}
+
+void TMainForm::km1_edExit() {
+    runGuarded([this] {
+        km1_ed->setText(
+            qtText(CommitRadius(settings_, Station::One, fieldText(km1_ed), decimalSep_)));
+    });
+}
+
+void TMainForm::km2_edExit() {
+    runGuarded([this] {
+        km2_ed->setText(
+            qtText(CommitRadius(settings_, Station::Two, fieldText(km2_ed), decimalSep_)));
+    });
+}
+
+// The power field keeps the user's text; only the dBW display changes.
+void TMainForm::power_edExit() {
+    runGuarded([this] {
+        dbw_ed->setText(qtText(CommitPower(settings_, fieldText(power_ed), decimalSep_)));
+    });
+}
+
+void TMainForm::thresh_edExit() {
+    runGuarded([this] { CommitThreshold(settings_, fieldText(thresh_ed)); });
+}
+
+void TMainForm::daylo_edExit() {
+    runGuarded([this] { CommitDayLo(settings_, fieldText(daylo_ed)); });
+}
+
+void TMainForm::dayhi_edExit() {
+    runGuarded([this] { CommitDayHi(settings_, fieldText(dayhi_ed)); });
+}
+
+void TMainForm::focusMoved(QWidget* old, QWidget* now) {
+    // Switching to another window, or to no window, commits nothing: the
+    // field still has the focus inside this window.
+    if (old == nullptr || now == nullptr || now->window() != this)
+        return;
+    const std::pair<QLineEdit*, void (TMainForm::*)()> exits[] = {
+        {stn1ML_ed, &TMainForm::stn1ML_edExit}, {stn2ML_ed, &TMainForm::stn2ML_edExit},
+        {km1_ed, &TMainForm::km1_edExit},       {km2_ed, &TMainForm::km2_edExit},
+        {power_ed, &TMainForm::power_edExit},   {thresh_ed, &TMainForm::thresh_edExit},
+        {daylo_ed, &TMainForm::daylo_edExit},   {dayhi_ed, &TMainForm::dayhi_edExit}};
+    for (const auto& [field, exitHandler] : exits) {
+        if (old == field) {
+            (this->*exitHandler)();
+            return;
+        }
+    }
+}
+
+void TMainForm::runGuarded(const std::function<void()>& action) {
+    std::string message;
+    try {
+        action();
+        return;
+    } catch (const AppError& e) {
+        message = e.what();
+    } catch (const std::exception& e) {
+        // Not the program's own failure (out of memory, say); shown all the same.
+        message = e.what();
+    }
+    services_.showError(this, qtText(DisplayText(message)));
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "import/big_readln.h"
+#include "import/spot_file.h"
+#include "main/settings.h"
+#include "main/window_services.h"
+#include "path/matcher.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TAboutForm;
+
+// The main window: the path settings with their field rules, the import and
+// scan commands with their progress fields, About and Explanation. It owns the
+// settings, the record buffer, the line reader and the grid for the whole run.
+class TMainForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(WindowServices services = DesktopServices(), QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    const PathSettings& settings() const { return settings_; }
+
+    // The form's controls, in the order of its layout. The form owns them.
+    QPushButton* AboutBttn;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLineEdit* stn1ML_ed;
+    QLineEdit* stn1Lat_ed;
+    QLineEdit* stn1Lon_ed;
+    QLineEdit* stn2ML_ed;
+    QLineEdit* stn2Lat_ed;
+    QLineEdit* stn2Lon_ed;
+    QPushButton* InBttn;
+    QPushButton* ScanBttn;
+    QLabel* Label7;
+    QLabel* Label8;
+    QLineEdit* km1_ed;
+    QLineEdit* km2_ed;
+    QLabel* Label9;
+    QLabel* Label10;
+    QLabel* Label11;
+    QLineEdit* power_ed;
+    QLabel* Label12;
+    QLineEdit* thresh_ed;
+    QLabel* Label13;
+    QLabel* Label14;
+    QPushButton* ExplainBttn;
+    QLabel* Image1;
+    QLineEdit* dbw_ed;
+    QLabel* Label15;
+    QLineEdit* spots1_ed;
+    QLineEdit* spots2_ed;
+    QLabel* Label16;
+    QLineEdit* daylo_ed;
+    QLabel* Label17;
+    QLineEdit* dayhi_ed;
+    QLabel* Label18;
+
+    // The one About window, hidden until AboutBttn shows it.
+    TAboutForm* AboutForm;
+
+private:
+    void createControls();
+    void createStationControls(); // About, the stations, import, scan, radii
+    void createCommandControls(); // power, threshold, icon, progress, days, rule
+    void orderTabs();
+    void connectHandlers();
+
+    void FormCreate();
+    void InBttnClick();
+    void ScanBttnClick();
+    void AboutBttnClick();
+    void ExplainBttnClick();
+
+    void stn1ML_edExit();
+    void stn2ML_edExit();
+    void km1_edExit();
+    void km2_edExit();
+    void power_edExit();
+    void thresh_edExit();
+    void daylo_edExit();
+    void dayhi_edExit();
+
+    void commitLocator(Station station, QLineEdit* field, QLineEdit* latDisplay,
+                       QLineEdit* lonDisplay);
+    // Runs the exit handler of the field that lost the focus, when the focus
+    // went to another control of this window (not to another window).
+    void focusMoved(QWidget* old, QWidget* now);
+    // Runs one rule or command; a failure reaches the error presenter and the
+    // window carries on.
+    void runGuarded(const std::function<void()>& action);
+
+    WindowServices services_;
+    const char decimalSep_;
+    PathSettings settings_;
+    SpotRecord record_{};
+    BigReadln reader_;
+    PathGrid grid_;
+    // An import or a scan is running (and processing events): another
+    // command click must not disturb it.
+    bool commandRunning_ = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+class QWidget;
+
+// What the main window asks of the desktop around it. The program uses the
+// desktop's own (DesktopServices); tests put doubles in their place so that
+// no modal dialog, sound or viewer gets in the way.
+struct WindowServices {
+    // The full path of the CSV file the user picked; empty when cancelled.
+    std::function<QString(QWidget* parent)> chooseCsvFile;
+    // Shows a failure's text (full stop already added) and returns after OK.
+    std::function<void(QWidget* parent, const QString& text)> showError;
+    // Starts the text viewer on a bare file name of the current directory.
+    std::function<void(const QString& name)> openInViewer;
+    // The alert sound at the end of an import or a scan.
+    std::function<void()> beep;
+};
+
+WindowServices DesktopServices();
