@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "import/spot_file.h"
+#include "import/spot_time.h"
+
+// Only this much of a line after its first comma is ever looked at.
+inline constexpr std::size_t kCsvTailLength = 999;
+
+// Turns the fields of one archive line into the record buffer. Fields are
+// numbered from 1 and count only when a comma follows them; of the 13 that
+// can count, 2 (time), 4 (receiver locator), 5 (S/N), 8 (transmitter
+// locator), 9 (power) and 13 (band) are stored. A field the line does not
+// supply leaves its part of the record as it was.
+class CsvLineConverter {
+public:
+    // `tail`: the line after its first comma, at most kCsvTailLength
+    // characters. Fields are stored in order as they are read; a field 5, 9 or
+    // 13 that is no integer fails with "'<field>' is not a valid integer
+    // value", the fields before it already stored.
+    void convert(std::string_view tail, SpotRecord& record);
+
+private:
+    void storeTime(std::string_view field, SpotRecord& record);
+
+    SpotTimeCache times_;
+};
