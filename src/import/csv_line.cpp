@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "import/comma_scan.h"
 #include "import/loose_real.h"
 #include "main/convert.h"
 
 namespace {
 
 constexpr int kLastField = 13;
-
-// A whole number of seconds as written in the archive: digits only, few
-// enough to be read exactly; everything else takes the general route.
-constexpr std::size_t kMaxPlainDigits = 18;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -47,55 +44,56 @@ void storeLocator(std::string_view field, SpotLocator& locator) {
     locator.length = static_cast<uint8_t>(length);
 }
 
-bool plainDigits(std::string_view field) {
-    return !field.empty() && field.size() <= kMaxPlainDigits &&
-           std::all_of(field.begin(), field.end(), isDigit);
-}
-
 } // namespace
 
-void CsvLineConverter::storeTime(std::string_view field, SpotRecord& record) {
-    SpotDayHour when{};
-    if (plainDigits(field)) {
-        int64_t seconds = 0;
-        for (const char c : field)
-            seconds = seconds * 10 + (c - '0');
-        when = times_.fromSeconds(seconds);
-    } else {
-        when = SpotTimeToDayHour(TextToRealLoose(field));
+// Whole seconds in plain digits, as the archive writes them, are read here
+// and dated through the hour-slot cache; any other text goes the general way.
+SpotDayHour CsvLineConverter::timeOf(std::string_view field) {
+    int64_t seconds = 0;
+    std::size_t i = 0;
+    if (field.size() <= kTimeTextMax) {
+        for (; i < field.size() && isDigit(field[i]); ++i)
+            seconds = seconds * 10 + (field[i] - '0');
     }
-    record.day = when.day;
-    record.hour = when.hour;
+    if (i == field.size() && i > 0)
+        return times_.fromSeconds(seconds);
+    return SpotTimeToDayHour(TextToRealLoose(field));
+}
+
+void CsvLineConverter::storeTime(std::string_view field, SpotRecord& record) {
+    if (field.size() != lastTimeLength_ ||
+        std::memcmp(field.data(), lastTimeText_, field.size()) != 0) {
+        lastTime_ = timeOf(field);
+        const bool keep = field.size() <= kTimeTextMax;
+        lastTimeLength_ = keep ? field.size() : kNoTimeText;
+        if (keep)
+            std::memcpy(lastTimeText_, field.data(), field.size());
+    }
+    record.day = lastTime_.day;
+    record.hour = lastTime_.hour;
 }
 
 void CsvLineConverter::convert(std::string_view tail, SpotRecord& record) {
-    for (int i = 2; i <= kLastField; ++i) {
-        const std::size_t comma = tail.find(',');
-        if (comma == std::string_view::npos)
-            return;
-        const std::string_view field = tail.substr(0, comma);
-        switch (i) {
-        case 2:
-            storeTime(field, record);
-            break;
-        case 4:
-            storeLocator(field, record.rxLoc);
-            break;
-        case 5:
-            record.snr = lowByte(fieldToInt(field));
-            break;
-        case 8:
-            storeLocator(field, record.txLoc);
-            break;
-        case 9:
-            record.txDbm = lowByte(fieldToInt(field));
-            break;
-        case 13:
-            record.band = lowByte(fieldToInt(field));
-            break;
-        default:
-            break;
-        }
-        tail.remove_prefix(comma + 1);
-    }
+    static_assert(kCsvTailLength <= UINT16_MAX, "comma offsets are 16-bit");
+    // ends[k] is the offset of the comma after field k + 2; a field counts
+    // only when its comma is there.
+    uint16_t ends[kLastField - 1];
+    const std::size_t commas = FindCommas(tail.data(), tail.size(), ends, kLastField - 1);
+    const auto field = [&tail, &ends](std::size_t number) {
+        const std::size_t begin = number == 2 ? 0 : ends[number - 3] + 1u;
+        return std::string_view(tail.data() + begin, ends[number - 2] - begin);
+    };
+    // In field order, so that an error leaves the earlier fields stored.
+    if (commas >= 1)
+        storeTime(field(2), record);
+    if (commas >= 3)
+        storeLocator(field(4), record.rxLoc);
+    if (commas >= 4)
+        record.snr = lowByte(fieldToInt(field(5)));
+    if (commas >= 7)
+        storeLocator(field(8), record.txLoc);
+    if (commas >= 8)
+        record.txDbm = lowByte(fieldToInt(field(9)));
+    if (commas >= 12)
+        record.band = lowByte(fieldToInt(field(13)));
 }

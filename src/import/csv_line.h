@@ -23,7 +23,15 @@ public:
     void convert(std::string_view tail, SpotRecord& record);
 
 private:
+    static constexpr std::size_t kTimeTextMax = 18;
+    static constexpr std::size_t kNoTimeText = kTimeTextMax + 1;
+
+    SpotDayHour timeOf(std::string_view field);
     void storeTime(std::string_view field, SpotRecord& record);
 
     SpotTimeCache times_;
+    // The last time field's text and what it gave: spots of one slot share it.
+    char lastTimeText_[kTimeTextMax] = {};
+    std::size_t lastTimeLength_ = kNoTimeText;
+    SpotDayHour lastTime_{1, 0};
 };
