@@ -145,10 +145,25 @@ TEST(BigReadlnTest, MixedContentMatchesTheBlocklessReading) {
     EXPECT_EQ(got, expected);
 }
 
+// The first LineSplit::kCommas comma offsets of `text`.
+std::vector<std::size_t> commaOffsets(const std::string& text) {
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < text.size() && offsets.size() < LineSplit::kCommas; ++i) {
+        if (text[i] == ',')
+            offsets.push_back(i);
+    }
+    return offsets;
+}
+
+std::vector<std::size_t> commasOf(const LineSplit& split) {
+    return {split.commas, split.commas + split.commaCount};
+}
+
 // big_read_split must give exactly what splitting big_line would give.
 TEST(BigReadlnTest, SplitReadEqualsTheCutOfTheWholeLine) {
     const TempDir dir;
-    std::vector<std::string> contents{mixedContent(), "", "\n", "a,b\r\n,\r\r\n,,x"};
+    std::vector<std::string> contents{mixedContent(), "", "\n", "a,b\r\n,\r\r\n,,x",
+                                      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\r\n1,2,3\r\n"};
     for (const Case& c : lineCases())
         contents.push_back(c.content);
     for (const std::string& content : contents) {
@@ -164,7 +179,9 @@ TEST(BigReadlnTest, SplitReadEqualsTheCutOfTheWholeLine) {
                 const std::size_t comma = lines[n].find(',');
                 ASSERT_EQ(split.hasComma, comma != std::string::npos) << "line " << n;
                 if (split.hasComma) {
-                    ASSERT_EQ(split.tail, lines[n].substr(comma + 1, keep)) << "line " << n;
+                    const std::string tail = lines[n].substr(comma + 1, keep);
+                    ASSERT_EQ(split.tail, tail) << "line " << n;
+                    ASSERT_EQ(commasOf(split), commaOffsets(tail)) << "line " << n;
                 }
                 ++n;
                 ASSERT_EQ(reader.big_eof(), n == lines.size()) << "line " << n;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "import/line_scan.h"
 #include "main/errors.h"
 
 namespace {
@@ -61,7 +62,7 @@ struct SplitSink {
 
 } // namespace
 
-BigReadln::BigReadln() : buf_(std::make_unique<char[]>(kBlockSize)) {}
+BigReadln::BigReadln() : buf_(std::make_unique<char[]>(kBlockSize + kScanSlack)) {}
 
 void BigReadln::openHandle(FileHandle file) {
     // Sequential read-ahead helps a multi-gigabyte file; a refusal changes nothing.
@@ -131,34 +132,34 @@ bool BigReadln::big_read_line() {
     return streamLine(sink);
 }
 
-// The common case of big_read_split: the line ends inside the block, short of
-// its last byte (consuming that byte reads the next block over the bytes a
-// view would point to). False when the line does not qualify; nothing is
-// consumed then.
+// The common case of big_read_split, in one pass over the line: it ends
+// inside the block, short of the block's last byte (consuming that byte reads
+// the next block over the bytes a view would point to), and holds no carriage
+// return but perhaps one right before its line feed. False when the line does
+// not qualify; nothing is consumed then.
 bool BigReadln::splitWithinBlock(std::size_t keep, LineSplit& out) {
     const char* block = buf_.get();
     const char* start = block + (pos_ - 1);
-    const char* lf = findByte(start, block + size_, '\n');
-    if (lf == nullptr || lf == block + kBlockSize - 1)
+    uint16_t commas[LineSplit::kCommas + 1];
+    const LineScan scan =
+        ScanLine(start, static_cast<std::size_t>(size_ - pos_ + 1), commas, LineSplit::kCommas + 1);
+    if (scan.lineFeed == kNoOffset || start + scan.lineFeed == block + kBlockSize - 1)
         return false;
-    const char* end = lf;
-    while (end > start && end[-1] == '\r')
-        --end;
-    const char* comma = findByte(start, end, ',');
-    out.hasComma = comma != nullptr;
+    const bool crlf = scan.carriageReturn + 1 == scan.lineFeed;
+    if (scan.carriageReturn != kNoOffset && !crlf)
+        return false;
+    const std::size_t lineEnd = crlf ? scan.carriageReturn : scan.lineFeed;
+    out.hasComma = scan.commas > 0;
     out.tail = {};
-    if (comma != nullptr) {
-        const char* tail = comma + 1;
-        const std::size_t n = std::min(keep, static_cast<std::size_t>(end - tail));
-        if (findByte(tail, tail + n, '\r') == nullptr) {
-            out.tail = {tail, n};
-        } else {
-            scratch_.clear();
-            appendWithoutCr(scratch_, tail, end, keep);
-            out.tail = scratch_;
-        }
+    out.commaCount = 0;
+    if (out.hasComma) {
+        const std::size_t tailStart = commas[0] + 1u;
+        const std::size_t tailEnd = tailStart + std::min(keep, lineEnd - tailStart);
+        out.tail = {start + tailStart, tailEnd - tailStart};
+        for (std::size_t k = 1; k < scan.commas && commas[k] < tailEnd; ++k)
+            out.commas[out.commaCount++] = static_cast<uint16_t>(commas[k] - tailStart);
     }
-    pos_ = static_cast<int32_t>(lf - block) + 2;
+    pos_ += static_cast<int32_t>(scan.lineFeed) + 1;
     return true;
 }
 
@@ -169,6 +170,8 @@ bool BigReadln::big_read_split(std::size_t keep, LineSplit& out) {
     }
     if (pos_ <= size_ && splitWithinBlock(keep, out))
         return true;
+    // Lines across a block edge, or with carriage returns inside: gathered in
+    // scratch_, which never holds more than `keep` bytes.
     scratch_.clear();
     SplitSink sink{scratch_, keep};
     out = {};
@@ -176,5 +179,6 @@ bool BigReadln::big_read_split(std::size_t keep, LineSplit& out) {
         return false;
     out.hasComma = sink.hasComma;
     out.tail = scratch_;
+    out.commaCount = FindCommas(scratch_.data(), scratch_.size(), out.commas, LineSplit::kCommas);
     return true;
 }

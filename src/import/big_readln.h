@@ -10,11 +10,15 @@
 
 // A line split at its first comma, as the importer needs it: `tail` is the
 // text after that comma, carriage returns removed, cut to the length asked
-// for. It points into the reader's own storage and stays valid until the next
-// read.
+// for, and `commas` the offsets in `tail` of its first commas (at most
+// kCommas, enough for 13 fields). The tail points into the reader's own
+// storage and stays valid until the next read.
 struct LineSplit {
+    static constexpr std::size_t kCommas = 12;
     bool hasComma = false;
     std::string_view tail;
+    std::size_t commaCount = 0;
+    uint16_t commas[kCommas] = {};
 };
 
 // Reads a large text file line by line through one 16384-byte block buffer.
@@ -26,6 +30,7 @@ struct LineSplit {
 class BigReadln {
 public:
     static constexpr int kBlockSize = 16384;
+    static constexpr int kScanSlack = 64;
 
     BigReadln();
 
@@ -42,8 +47,8 @@ public:
     bool big_read_line();
 
     // As big_read_line, but instead of the whole line only what follows the
-    // first comma, cut to `keep` characters; big_line is left alone. Memory
-    // stays bounded however long the line is.
+    // first comma, cut to `keep` characters (below 65536), with the commas in
+    // it; big_line is left alone. Memory stays bounded however long the line is.
     bool big_read_split(std::size_t keep, LineSplit& out);
 
     bool big_eof() const { return pos_ > size_; }
@@ -61,8 +66,8 @@ private:
     template <class Sink> bool streamLine(Sink& sink);
 
     FileHandle file_;
-    std::unique_ptr<char[]> buf_;
-    int32_t pos_ = 0;           // 1-based position of the next byte; 0: no block read yet
-    int32_t size_ = kBlockSize; // bytes the last block read delivered
-    std::string scratch_;       // a split tail that could not be viewed in place
+    std::unique_ptr<char[]> buf_; // the block and kScanSlack bytes for whole-chunk scans
+    int32_t pos_ = 0;             // 1-based position of the next byte; 0: no block read yet
+    int32_t size_ = kBlockSize;   // bytes the last block read delivered
+    std::string scratch_;         // a split tail that could not be viewed in place
 };

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int kRecordsPerProgress = 1000;
+static_assert(kCsvTailLength <= UINT16_MAX, "comma offsets in the tail are 16-bit");
 constexpr int64_t kThousandsPerEvents = 100;
 
 // Closes the reader when the import leaves early; the error on its way out is
@@ -34,7 +35,7 @@ void ConvertCsv(BigReadln& reader, SpotFileWriter& out, SpotRecord& recordBuffer
         if (!reader.big_read_split(kCsvTailLength, line))
             break;
         if (line.hasComma)
-            converter.convert(line.tail, recordBuffer);
+            converter.convert(line.tail, line.commas, line.commaCount, recordBuffer);
         out.write(recordBuffer);
         if (++batchCount == kRecordsPerProgress) {
             ++thousands;

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "import/comma_scan.h"
 #include "import/loose_real.h"
 #include "main/convert.h"
 
 namespace {
-
-constexpr int kLastField = 13;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -73,27 +70,24 @@ void CsvLineConverter::storeTime(std::string_view field, SpotRecord& record) {
     record.hour = lastTime_.hour;
 }
 
-void CsvLineConverter::convert(std::string_view tail, SpotRecord& record) {
-    static_assert(kCsvTailLength <= UINT16_MAX, "comma offsets are 16-bit");
-    // ends[k] is the offset of the comma after field k + 2; a field counts
-    // only when its comma is there.
-    uint16_t ends[kLastField - 1];
-    const std::size_t commas = FindCommas(tail.data(), tail.size(), ends, kLastField - 1);
-    const auto field = [&tail, &ends](std::size_t number) {
-        const std::size_t begin = number == 2 ? 0 : ends[number - 3] + 1u;
-        return std::string_view(tail.data() + begin, ends[number - 2] - begin);
+void CsvLineConverter::convert(std::string_view tail, const uint16_t* commas, std::size_t count,
+                               SpotRecord& record) {
+    // commas[k] ends field k + 2; a field counts only when its comma is there.
+    const auto field = [tail, commas](std::size_t number) {
+        const std::size_t begin = number == 2 ? 0 : commas[number - 3] + 1u;
+        return std::string_view(tail.data() + begin, commas[number - 2] - begin);
     };
     // In field order, so that an error leaves the earlier fields stored.
-    if (commas >= 1)
+    if (count >= 1)
         storeTime(field(2), record);
-    if (commas >= 3)
+    if (count >= 3)
         storeLocator(field(4), record.rxLoc);
-    if (commas >= 4)
+    if (count >= 4)
         record.snr = lowByte(fieldToInt(field(5)));
-    if (commas >= 7)
+    if (count >= 7)
         storeLocator(field(8), record.txLoc);
-    if (commas >= 8)
+    if (count >= 8)
         record.txDbm = lowByte(fieldToInt(field(9)));
-    if (commas >= 12)
+    if (count >= 12)
         record.band = lowByte(fieldToInt(field(13)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "import/spot_file.h"
@@ -17,10 +18,12 @@ inline constexpr std::size_t kCsvTailLength = 999;
 class CsvLineConverter {
 public:
     // `tail`: the line after its first comma, at most kCsvTailLength
-    // characters. Fields are stored in order as they are read; a field 5, 9 or
+    // characters; `commas`: the offsets of its first `count` commas (up to 12,
+    // all there are when fewer). Fields are stored in order; a field 5, 9 or
     // 13 that is no integer fails with "'<field>' is not a valid integer
     // value", the fields before it already stored.
-    void convert(std::string_view tail, SpotRecord& record);
+    void convert(std::string_view tail, const uint16_t* commas, std::size_t count,
+                 SpotRecord& record);
 
 private:
     static constexpr std::size_t kTimeTextMax = 18;
