@@ -16,9 +16,8 @@ const char* findByte(const char* begin, const char* end, char c) {
 }
 
 // Appends [begin, end) without its carriage returns to `out`, until `out`
-// holds `limit` characters. Returns the first byte not looked at.
-const char* appendWithoutCr(std::string& out, const char* begin, const char* end,
-                            std::size_t limit) {
+// holds `limit` characters.
+void appendWithoutCr(std::string& out, const char* begin, const char* end, std::size_t limit) {
     while (begin < end && out.size() < limit) {
         if (*begin == '\r') {
             ++begin;
@@ -31,7 +30,6 @@ const char* appendWithoutCr(std::string& out, const char* begin, const char* end
         out.append(begin, n);
         begin += n;
     }
-    return begin;
 }
 
 // Collects a whole line.

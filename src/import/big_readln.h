@@ -26,7 +26,8 @@ struct LineSplit {
 // Blocks are requested whole; the next block is read as soon as the last byte
 // of the buffer has been consumed, even when that byte ended a line, so that
 // big_eof (position beyond the bytes of the last block) becomes true right
-// after the last line. Memory use is the block plus the current line.
+// after the last line. Memory use is the block plus the current line (or,
+// for big_read_split, plus the part of the line that is kept).
 class BigReadln {
 public:
     static constexpr int kBlockSize = 16384;

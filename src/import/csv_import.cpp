@@ -7,8 +7,8 @@
 namespace {
 
 constexpr int kRecordsPerProgress = 1000;
-static_assert(kCsvTailLength <= UINT16_MAX, "comma offsets in the tail are 16-bit");
 constexpr int64_t kThousandsPerEvents = 100;
+static_assert(kCsvTailLength <= UINT16_MAX, "comma offsets in the tail are 16-bit");
 
 // Closes the reader when the import leaves early; the error on its way out is
 // the one to show, so closing stays quiet.

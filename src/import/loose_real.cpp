@@ -10,9 +10,10 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Exponents this large already take any significand of a line past the
-// extended range either way; clamping keeps the arithmetic in 64 bits.
-constexpr int64_t kExponentClamp = 1000000;
+// Clamping the exponent keeps its arithmetic in 64 bits; any exponent this
+// large takes every significand short of 10^15 digits out of the extended
+// range, just as the exact one would.
+constexpr int64_t kExponentClamp = 1000000000000000;
 
 // The parts of a number text, as far as they fit the accepted form.
 struct NumberText {
