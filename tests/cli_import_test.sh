@@ -28,6 +28,14 @@ import "$work/file" "$data/path_month.csv" || fail "import of a file: $(cat "$wo
     fail "import of standard input: $(cat "$work/err")"
 cmp -s "$work/file/spotlane.dat" "$work/pipe/spotlane.dat" ||
     fail "standard input and file give different records"
+# A named pipe, as a shell's <(zcat month.csv.gz) gives one: its data must end.
+mkfifo "$work/fifo"
+cat "$data/path_month.csv" >"$work/fifo" &
+timeout 20 "$cli" -C "$work/pipe" import "$work/fifo" 2>"$work/err" ||
+    fail "import of a named pipe: $(cat "$work/err")"
+wait
+cmp -s "$work/file/spotlane.dat" "$work/pipe/spotlane.dat" ||
+    fail "named pipe and file give different records"
 size=$(wc -c <"$work/file/spotlane.dat")
 [ "$size" -eq $((12 * 19)) ] || fail "record file of $size bytes for 12 lines"
 

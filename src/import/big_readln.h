@@ -36,7 +36,8 @@ public:
     BigReadln();
 
     // Opens an existing file, for reading and writing as the import always
-    // has. Fails with "File not found", "File access denied", ...
+    // has (a named pipe for reading only). Fails with "File not found",
+    // "File access denied", ...
     void big_open(const std::string& path);
     // Reads standard input instead of a file (through a duplicate, so closing
     // the reader leaves descriptor 0 alone).
