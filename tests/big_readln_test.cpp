@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "import_test_files.h"
 #include "main/errors.h"
@@ -204,6 +205,13 @@ TEST(BigReadlnTest, OpenFailsWithTheFileMessage) {
     };
     EXPECT_EQ(messageOf((dir.path() / "missing.csv").string()), "File not found");
     EXPECT_EQ(messageOf(dir.path().string()), "File access denied");
+    // The file is opened for writing too, so a read-only one is refused
+    // (except for the superuser, whom permissions do not stop).
+    const std::string readOnly = dir.write("read-only.csv", "a\n");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+    if (geteuid() != 0) {
+        EXPECT_EQ(messageOf(readOnly), "File access denied");
+    }
 }
 
 } // namespace
