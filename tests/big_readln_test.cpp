@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::size_t kBlock = BigReadln::kBlockSize;
-
 // One line as the caller saw it, and big_eof right after reading it.
 struct ReadLine {
     std::string text;

@@ -290,9 +290,9 @@ TEST(CsvImportTest, IntegerErrorKeepsTheRecordsOfEarlierLines) {
         {"1,1583024400,C,FN42,2147483648,f", "'2147483648' is not a valid integer value"},
     };
     for (const auto& c : cases) {
-        for (const int before : {0, 2500}) {
+        for (const std::size_t before : {std::size_t{0}, std::size_t{2500}}) {
             std::string csv;
-            for (int i = 0; i < before; ++i)
+            for (std::size_t i = 0; i < before; ++i)
                 csv += kSample;
             const Import import(csv + c.badLine + "\n" + kSample);
             EXPECT_EQ(import.error, c.message);
