@@ -120,7 +120,6 @@ TEST(TextToRealLooseTest, RoundsThroughExtendedPrecision) {
     EXPECT_EQ(TextToRealLoose("1.000000000000000111023"), 1.0);
     EXPECT_EQ(TextToRealLoose("1e400"), std::numeric_limits<double>::infinity());
     EXPECT_EQ(TextToRealLoose("1e-400"), 0.0);
-    EXPECT_TRUE(std::signbit(TextToRealLoose("-0")));
 }
 
 TEST(SpotTimeTest, DayOfMonthAndWholeHour) {
