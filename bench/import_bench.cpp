@@ -176,10 +176,12 @@ int main(int argc, char** argv) {
         fs::create_directories(lineDir);
         const Measure m = inChild([&] { return importInto(endless, lineDir); });
         const double mb = static_cast<double>(fs::file_size(endless)) / 1e6;
-        std::printf("\none line of %.0f MB without a line feed, %llu record(s):\n", mb,
+        std::printf("\none line of %.0f MB without a line feed: %.3f s wall, %.1f MB/s, "
+                    "%llu record(s), peak RSS %.1f MB%s\n",
+                    mb, m.wall, mb / m.wall,
                     static_cast<unsigned long long>(fs::file_size(lineDir / kSpotFileName) /
-                                                    SPOT_RECORD_SIZE));
-        report("import (endless line)", m, 1, mb);
+                                                    SPOT_RECORD_SIZE),
+                    m.peakMb, m.ok ? "" : "  FAILED");
         fs::remove(endless);
     }
     fs::remove(work / kSpotFileName);
