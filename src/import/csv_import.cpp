@@ -1,12 +1,64 @@
 #include "import/csv_import.h"
 
-#include "main/errors.h"
+#include <cstdint>
 
-double TextToRealLoose(std::string_view) {
-    return 0.0;
+#include "import/csv_line.h"
+
+namespace {
+
+constexpr int kRecordsPerProgress = 1000;
+constexpr int64_t kThousandsPerEvents = 100;
+static_assert(kCsvTailLength <= UINT16_MAX, "comma offsets in the tail are 16-bit");
+
+// Closes the reader when the import leaves early; the error on its way out is
+// the one to show, so closing stays quiet.
+class ReaderCloser {
+public:
+    explicit ReaderCloser(BigReadln& reader) : reader_(reader) {}
+    ReaderCloser(const ReaderCloser&) = delete;
+    ReaderCloser& operator=(const ReaderCloser&) = delete;
+    ~ReaderCloser() { reader_.big_close_quietly(); }
+
+private:
+    BigReadln& reader_;
+};
+
+} // namespace
+
+void ConvertCsv(BigReadln& reader, SpotFileWriter& out, SpotRecord& recordBuffer,
+                ProgressSink& progress) {
+    CsvLineConverter converter;
+    LineSplit line;
+    int batchCount = 0;
+    int64_t thousands = 0;
+    while (!reader.big_eof()) {
+        if (!reader.big_read_split(kCsvTailLength, line))
+            break;
+        if (line.hasComma)
+            converter.convert(line.tail, line.commas, line.commaCount, recordBuffer);
+        out.write(recordBuffer);
+        if (++batchCount == kRecordsPerProgress) {
+            ++thousands;
+            progress.showProgress(ProgressText(thousands, recordBuffer.day));
+            if (thousands % kThousandsPerEvents == 0)
+                progress.processEvents();
+            batchCount = 0;
+        }
+    }
 }
 
-void RunImport(const std::string&, const std::filesystem::path&, SpotRecord&, BigReadln&,
-               ProgressSink&) {
-    throw AppError("not implemented");
+void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
+               SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress) {
+    // The CSV first: one that cannot be opened leaves the record file alone.
+    if (csvPath == "-")
+        reader.big_open_stdin();
+    else
+        reader.big_open(csvPath);
+    const ReaderCloser closer(reader);
+    // On an error the writer's destructor hands every pending record to the
+    // file before the error leaves this function.
+    SpotFileWriter out = SpotFileWriter::create(dir / kSpotFileName);
+    ConvertCsv(reader, out, recordBuffer, progress);
+    reader.big_close();
+    out.close();
 }

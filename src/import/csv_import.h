@@ -5,12 +5,19 @@
 #include <string_view>
 
 #include "import/big_readln.h"
+#include "import/loose_real.h"
 #include "import/spot_file.h"
 #include "main/progress.h"
 
-// Reads a number and never fails: a text of another form gives the digits read
-// before the first misfit as a whole number, an empty text 0.
-double TextToRealLoose(std::string_view text);
+// Reads every remaining line of `reader` and appends one record per line to
+// `out`, building each in `recordBuffer`, which is never cleared: a field a
+// line does not supply keeps its last value. A read that delivers no byte
+// gives no line and no record. Progress after every 1000th record ("25k  3"),
+// events after every 100,000th. The first failure (a field 5, 9 or 13 that is
+// no integer, a read or write error) ends the conversion; the records of the
+// lines before it have been handed to `out`.
+void ConvertCsv(BigReadln& reader, SpotFileWriter& out, SpotRecord& recordBuffer,
+                ProgressSink& progress);
 
 // The import command in folder `dir`: opens the CSV (the path "-" reads
 // standard input), creates "spotlane.dat" there and appends one record per

@@ -1,0 +1,63 @@
+#include "import/spot_time.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kMsPerDay = kSecondsPerDay * 1000;
+constexpr SpotDayHour kEpoch{1, 0};
+
+int64_t floorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Day of the month of the date `days` days after 1970-01-01, in the Gregorian
+// calendar extended backwards (days from civil dates, after H. Hinnant).
+int8_t dayOfMonth(int64_t days) {
+    const int64_t z = days + 719468; // days since 0000-03-01
+    const int64_t era = floorDiv(z, 146097);
+    const int64_t doe = z - era * 146097;                                      // 0..146096
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365; // 0..399
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);               // 0..365, from March
+    const int64_t mp = (5 * doy + 2) / 153;                                    // March = 0
+    return static_cast<int8_t>(doy - (153 * mp + 2) / 5 + 1);
+}
+
+int8_t hourOfDay(int64_t seconds) {
+    return static_cast<int8_t>((seconds - floorDiv(seconds, kSecondsPerDay) * kSecondsPerDay) /
+                               3600);
+}
+
+} // namespace
+
+SpotDayHour SpotSecondsToDayHour(int64_t seconds) {
+    if (seconds < kFirstSpotSecond || seconds > kLastSpotSecond)
+        return kEpoch;
+    return {dayOfMonth(floorDiv(seconds, kSecondsPerDay)), hourOfDay(seconds)};
+}
+
+SpotDayHour SpotTimeToDayHour(double t) {
+    if (!std::isfinite(t))
+        return kEpoch;
+    // A double has 53 significant bits and 1000 needs 7 more: the product is
+    // exact in the 64-bit significand of long double, so the range test and
+    // the rounding to milliseconds see the time stamp as it is.
+    const long double ms = static_cast<long double>(t) * 1000.0L;
+    if (ms < static_cast<long double>(kFirstSpotSecond * 1000) ||
+        ms > static_cast<long double>(kLastSpotSecond * 1000 + 999))
+        return kEpoch;
+    const auto roundedMs = static_cast<int64_t>(std::nearbyint(ms));
+    const auto wholeSeconds = static_cast<int64_t>(std::floor(t));
+    return {dayOfMonth(floorDiv(roundedMs, kMsPerDay)), hourOfDay(wholeSeconds)};
+}
+
+void SpotTimeCache::refill(int64_t seconds) {
+    slot_ = SpotSecondsToDayHour(seconds);
+    if (seconds < kFirstSpotSecond || seconds > kLastSpotSecond) {
+        slotStart_ = slotEnd_ = 0; // no slot: the next stamp is looked up afresh
+        return;
+    }
+    slotStart_ = floorDiv(seconds, 3600) * 3600;
+    slotEnd_ = slotStart_ + 3600;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A made-up month of WSPR spot reports in the public archive's format, 15
+// fields a line:
+//   id,unix_time,reporter,reporter_grid,snr,frequency,call,grid,power,drift,
+//   distance,azimuth,band,version,code
+// The same seed and line count give the same bytes on every run. Time stamps
+// rise through March 2020 in the network's 2-minute slots; a few thousand
+// stations, clustered in North America and Europe (denser around EM89 and
+// JN18), report each other on the nine HF bands and a few others.
+class MonthGenerator {
+public:
+    MonthGenerator(uint64_t seed, uint64_t lineCount);
+
+    // Appends line `index` (0-based, in order) with its line feed.
+    void appendLine(uint64_t index, std::string& out);
+
+private:
+    struct Station {
+        std::string call;
+        std::string reporterGrid; // 6 characters, or 4 for some
+        std::string txGrid;       // 4 characters, or 6 for some
+        double lat, lon;          // degrees, centre of the sub-square
+    };
+
+    uint64_t next();
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
+    void addStations(uint32_t count);
+    const Station& pickStation();
+
+    uint64_t state_[4];
+    uint64_t lineCount_;
+    std::vector<Station> stations_;
+};
