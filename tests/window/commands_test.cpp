@@ -78,9 +78,6 @@ private:
         return QTest::qWaitForWindowActive(form.get());
     }
 
-    // The import itself is not there yet: its tests skip rather than fail.
-    bool importMissing() const { return desk.errors == QStringList{"not implemented."}; }
-
 private slots:
     void init() {
         startDir = QDir::currentPath();
@@ -218,8 +215,6 @@ private slots:
         desk.chosenFile = QFileInfo(csv).absoluteFilePath();
 
         QTest::mouseClick(form->InBttn, Qt::LeftButton);
-        if (importMissing())
-            QSKIP("the CSV import is not implemented in this build");
         QVERIFY(desk.errors.isEmpty());
         QCOMPARE(QFile("spotlane.dat").size(), qint64(1000 * SPOT_RECORD_SIZE));
         QVERIFY(!QFile::exists("archive/spotlane.dat"));
@@ -231,8 +226,6 @@ private slots:
         writeRecords({spot(1, 0, "JN18eu", "EM89bt", -15)});
         desk.chosenFile = QDir::current().absoluteFilePath("gone.csv");
         QTest::mouseClick(form->InBttn, Qt::LeftButton);
-        if (importMissing())
-            QSKIP("the CSV import is not implemented in this build");
         QCOMPARE(desk.errors, QStringList{"File not found."});
         QCOMPARE(QFile("spotlane.dat").size(), qint64(SPOT_RECORD_SIZE));
         QCOMPARE(desk.beeps, 0);
