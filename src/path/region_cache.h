@@ -1,19 +1,21 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "path/matcher.h"
 
-// Remembers the region tests of each distinct locator text for one scan. The
-// answer depends only on the locator's text and the settings, which a scan
+// Remembers the region tests of each distinct locator for one scan. The
+// answer depends only on the locator's bytes and the settings, which a scan
 // holds fixed, so a month of spots costs one decoding per distinct locator.
 // Not shared between threads: each scanning thread has its own.
 //
-// Well-formed locators (4 or 6 characters in their ranges, any case) index a
-// table directly: one block of 24 x 24 sub-squares per square that occurs.
-// A 4-character locator decodes exactly as its sub-square M M, so it shares
-// that entry. Anything else goes to a small hash table keyed by the text.
+// The key is the locator's 7 bytes as they stand in the record, with the
+// bytes past its length cleared; spellings that decode alike ("EM89bt",
+// "em89BT") get entries of their own, each with the same answer.
 class RegionCache {
 public:
     // Bits of a lookup: within km1 of station 1, within km2 of station 2.
@@ -22,32 +24,8 @@ public:
 
     explicit RegionCache(const PathSettings& settings);
 
-    uint8_t lookup(const SpotLocator& loc) {
-        const auto* c = reinterpret_cast<const unsigned char*>(loc.chars);
-        const unsigned length = loc.length;
-        const bool six = length >= 6;
-        // Letters are upper-cased by clearing bit 5, which maps no other byte
-        // into "A".."X"; unsigned wrap-around turns every byte below the range
-        // into a large value, so one comparison checks each position.
-        const unsigned lonField = (c[0] & 0xDFu) - 'A';
-        const unsigned latField = (c[1] & 0xDFu) - 'A';
-        const unsigned lonSquare = c[2] - unsigned{'0'};
-        const unsigned latSquare = c[3] - unsigned{'0'};
-        const unsigned lonSub = six ? (c[4] & 0xDFu) - 'A' : kMiddleSub;
-        const unsigned latSub = six ? (c[5] & 0xDFu) - 'A' : kMiddleSub;
-        const bool wellFormed = (length == 4) | six;
-        if (!(wellFormed & (lonField < 18) & (latField < 18) & (lonSquare < 10) & (latSquare < 10) &
-              (lonSub < 24) & (latSub < 24)))
-            return lookupOdd(loc);
-        const unsigned square = ((lonField * 18 + latField) * 10 + lonSquare) * 10 + latSquare;
-        uint32_t block = squareBlocks_[square];
-        if (block == 0)
-            block = addBlock(square);
-        uint8_t& entry = subSquares_[(block - 1) * kSubSquares + lonSub * 24 + latSub];
-        if (entry == 0)
-            entry = kKnown | compute(loc);
-        return entry & (kRegion1 | kRegion2);
-    }
+    uint8_t receiver(const SpotRecord& r) { return lookup(&r.rxLoc); }
+    uint8_t transmitter(const SpotRecord& r) { return lookup(&r.txLoc); }
 
     // Whether a spot with these two lookups went from one region to the other.
     static bool matches(uint8_t rx, uint8_t tx) {
@@ -56,18 +34,51 @@ public:
     }
 
 private:
-    static constexpr unsigned kSquares = 18 * 18 * 10 * 10;
-    static constexpr unsigned kSubSquares = 24 * 24;
-    static constexpr unsigned kMiddleSub = 'M' - 'A';
-    static constexpr uint8_t kKnown = 0x80;
+    // A slot: the key in bits 0..55, kOccupied in bit 63 (so that no slot in
+    // use is 0, the empty slot), the hits in bits 56..57.
+    static constexpr uint64_t kOccupied = uint64_t{1} << 63;
+    static constexpr int kHitsShift = 56;
+    static constexpr uint64_t kHitsBits = uint64_t{3} << kHitsShift;
 
-    uint8_t compute(const SpotLocator& loc) const;
-    uint32_t addBlock(unsigned square);
-    uint8_t lookupOdd(const SpotLocator& loc);
+    // A record locator is followed in its record by at least one more byte, so
+    // 8 bytes can be loaded at once; the eighth and those past the length are
+    // masked off. A length above 6 keeps all six characters.
+    uint8_t lookup(const SpotLocator* loc) {
+        uint64_t raw = 0;
+        std::memcpy(&raw, loc, sizeof raw);
+        const uint64_t tagged = (raw & keyMask(loc->length)) | kOccupied;
+        for (std::size_t i = slotOf(tagged);; i = (i + 1) & mask_) {
+            const uint64_t slot = slots_[i];
+            if ((slot & ~kHitsBits) == tagged)
+                return static_cast<uint8_t>(slot >> kHitsShift);
+            if (slot == 0)
+                return insert(*loc, tagged, i);
+        }
+    }
+
+    // The length byte and the first min(length, 6) characters.
+    static uint64_t keyMask(uint8_t length) {
+        static constexpr auto kMasks = [] {
+            std::array<uint64_t, 256> masks{};
+            for (unsigned n = 0; n < 256; ++n)
+                masks[n] = (uint64_t{1} << (8 * (1 + (n > 6 ? 6 : n)))) - 1;
+            return masks;
+        }();
+        return kMasks[length];
+    }
+    std::size_t slotOf(uint64_t tagged) const {
+        return static_cast<std::size_t>((tagged * 0x9E3779B97F4A7C15ULL) >> shift_);
+    }
+    uint8_t insert(const SpotLocator& loc, uint64_t tagged, std::size_t emptySlot);
+    void grow();
 
     const PathSettings& settings_;
-    std::vector<uint32_t> squareBlocks_; // block number + 1, 0: none yet
-    std::vector<uint8_t> subSquares_;    // kKnown | bits, 0: not computed
-    std::vector<uint64_t> odd_;          // open addressing: key | bits << 56
-    std::size_t oddUsed_ = 0;
+    std::vector<uint64_t> slots_;
+    std::size_t mask_;
+    int shift_;
+    std::size_t used_ = 0;
 };
+
+static_assert(offsetof(SpotRecord, rxLoc) + 8 <= sizeof(SpotRecord) &&
+                  offsetof(SpotRecord, txLoc) + 8 <= sizeof(SpotRecord),
+              "RegionCache loads 8 bytes from each record locator");

@@ -35,8 +35,8 @@ public:
                 continue; // only a damaged file has such a record
             // Both lookups always: they overlap in the pipeline, where a branch
             // on the first one would be mispredicted for a good share of spots.
-            const uint8_t rx = regions_.lookup(r.rxLoc);
-            const uint8_t tx = regions_.lookup(r.txLoc);
+            const uint8_t rx = regions_.receiver(r);
+            const uint8_t tx = regions_.transmitter(r);
             if (!RegionCache::matches(rx, tx))
                 continue;
             ++matchCount_;
