@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "import/csv_line.h"
+#include "main/errors.h"
 
 namespace {
 
@@ -58,7 +59,14 @@ void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
     // On an error the writer's destructor hands every pending record to the
     // file before the error leaves this function.
     SpotFileWriter out = SpotFileWriter::create(dir / kSpotFileName);
-    ConvertCsv(reader, out, recordBuffer, progress);
+    try {
+        ConvertCsv(reader, out, recordBuffer, progress);
+    } catch (const AppError&) {
+        // Records are written in the background: a write that failed there
+        // came before this line's error, and is the one to report.
+        out.flush();
+        throw;
+    }
     reader.big_close();
     out.close();
 }

@@ -1,6 +1,7 @@
 #include "import/spot_file.h"
 
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,47 +16,71 @@ constexpr std::size_t kBlockRecords = 65536;
 
 // ---- writer ----------------------------------------------------------------
 
-SpotFileWriter::SpotFileWriter(FileHandle file) : file_(std::move(file)) {
-    pending_.reserve(kBlockRecords * SPOT_RECORD_SIZE);
-}
+SpotFileWriter::SpotFileWriter(FileHandle file)
+    : file_(std::move(file)), fill_(std::make_unique<SpotRecord[]>(kBlockRecords)) {}
 
 SpotFileWriter SpotFileWriter::create(const std::string& path) {
     return SpotFileWriter(FileHandle::open(path, O_RDWR | O_CREAT | O_TRUNC));
 }
 
-SpotFileWriter::~SpotFileWriter() {
-    flushQuietly();
-}
+SpotFileWriter::SpotFileWriter(SpotFileWriter&& other) noexcept
+    : file_(std::move(other.file_)), written_(other.written_), failed_(other.failed_),
+      fill_(std::move(other.fill_)), filled_(std::exchange(other.filled_, 0)),
+      spare_(std::move(other.spare_)), background_(std::move(other.background_)),
+      backgroundBusy_(std::exchange(other.backgroundBusy_, false)) {}
 
-void SpotFileWriter::write(const SpotRecord& record) {
-    const char* bytes = reinterpret_cast<const char*>(&record);
-    pending_.insert(pending_.end(), bytes, bytes + SPOT_RECORD_SIZE);
-    if (pending_.size() >= kBlockRecords * SPOT_RECORD_SIZE)
-        flush();
-}
+SpotFileWriter::~SpotFileWriter() { flushQuietly(); }
 
-void SpotFileWriter::flush() {
+void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count) {
+    if (failed_)
+        return;
+    const char* bytes = reinterpret_cast<const char*>(records);
+    const std::size_t size = count * SPOT_RECORD_SIZE;
     std::size_t done = 0;
     try {
-        while (done < pending_.size())
-            done += file_.writeSome(pending_.data() + done, pending_.size() - done);
+        while (done < size)
+            done += file_.writeSome(bytes + done, size - done);
     } catch (...) {
         // Keep only whole records: a torn record at the end would shift every
         // later read and break the file's invariant.
-        const std::size_t whole = done / SPOT_RECORD_SIZE;
-        written_ += whole;
+        failed_ = true;
+        written_ += done / SPOT_RECORD_SIZE;
         const auto end = static_cast<off_t>(written_ * SPOT_RECORD_SIZE);
         if (done % SPOT_RECORD_SIZE != 0 && ftruncate(file_.fd(), end) == 0)
             (void)lseek(file_.fd(), end, SEEK_SET);
-        pending_.clear();
         throw;
     }
-    written_ += pending_.size() / SPOT_RECORD_SIZE;
-    pending_.clear();
+    written_ += count;
+}
+
+void SpotFileWriter::waitForBackground() {
+    if (!backgroundBusy_)
+        return;
+    backgroundBusy_ = false;
+    background_->wait(); // rethrows the block's failure
+}
+
+// The full block goes to the helper thread; the caller fills the other one.
+void SpotFileWriter::handOver() {
+    waitForBackground();
+    if (!spare_)
+        spare_ = std::make_unique<SpotRecord[]>(kBlockRecords);
+    std::swap(fill_, spare_);
+    const std::size_t count = std::exchange(filled_, 0);
+    if (!background_)
+        background_ = std::make_unique<WorkerThread>();
+    background_->start([this, block = spare_.get(), count] { writeBlock(block, count); });
+    backgroundBusy_ = true;
+}
+
+void SpotFileWriter::flush() {
+    waitForBackground();
+    const std::size_t count = std::exchange(filled_, 0);
+    writeBlock(fill_.get(), count);
 }
 
 void SpotFileWriter::flushQuietly() noexcept {
-    if (!file_.isOpen() || pending_.empty())
+    if (!file_.isOpen())
         return;
     try {
         flush();

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "main/file_handle.h"
+#include "main/worker_thread.h"
 
 // A locator as stored in a record: a length byte and 6 character bytes, of
 // which only the first `length` count (a length above 6 reads as 6).
@@ -36,35 +38,52 @@ static_assert(alignof(SpotRecord) == 1);
 inline constexpr const char* kSpotFileName = "spotlane.dat";
 
 // Appends records to a freshly created record file (CreateSpotFile,
-// WriteSpotRecord, CloseSpotFile). Records are collected in a block and
-// written in large transfers; whatever has been handed to write() is in the
-// file once flush(), close() or the destructor has run, so an error raised
-// later never loses the records before it.
+// WriteSpotRecord, CloseSpotFile). Records are collected in blocks; a full
+// block is written by a helper thread while the next one fills, so the
+// system's copying overlaps the caller's work. Whatever has been handed to
+// write() is in the file once flush(), close() or the destructor has run, so
+// an error raised later never loses the records before it. After a failed
+// write nothing more is written: the file holds whole records, in order, up to
+// the failure.
 class SpotFileWriter {
 public:
     // Creates the file or empties an existing one. Fails with the file message.
     static SpotFileWriter create(const std::string& path);
 
-    SpotFileWriter(SpotFileWriter&&) noexcept = default;
+    SpotFileWriter(SpotFileWriter&&) noexcept;
     SpotFileWriter& operator=(SpotFileWriter&&) = delete;
     ~SpotFileWriter(); // flushes what it can, never throws
 
-    void write(const SpotRecord& record);
-    // Hands the pending records to the system. A short write leaves only whole
-    // records in the file and fails with "Disk full".
+    void write(const SpotRecord& record) {
+        fill_[filled_] = record;
+        if (++filled_ == kBlockRecords)
+            handOver();
+    }
+    // Writes every pending record. A short write leaves only whole records in
+    // the file and fails with "Disk full"; a failure of an earlier block
+    // written in the background is reported here too.
     void flush();
     // Flushes and closes, reporting any failure.
     void close();
 
-    uint64_t recordsWritten() const { return written_ + pending_.size() / SPOT_RECORD_SIZE; }
-
 private:
+    static constexpr std::size_t kBlockRecords = 65536;
+
     explicit SpotFileWriter(FileHandle file);
+    void handOver();
+    void waitForBackground();
+    // Writes `count` records on the calling thread.
+    void writeBlock(const SpotRecord* records, std::size_t count);
     void flushQuietly() noexcept;
 
     FileHandle file_;
-    uint64_t written_ = 0;
-    std::vector<char> pending_;
+    uint64_t written_ = 0; // records in the file
+    bool failed_ = false;
+    std::unique_ptr<SpotRecord[]> fill_; // the block being filled
+    std::size_t filled_ = 0;
+    std::unique_ptr<SpotRecord[]> spare_; // the block being written, if any
+    std::unique_ptr<WorkerThread> background_;
+    bool backgroundBusy_ = false;
 };
 
 // Reads a record file from the front (OpenSpotFile, ReadSpotRecord,
