@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "import_test_files.h"
+#include "temp_dir.h"
 #include "main/errors.h"
 
 namespace {

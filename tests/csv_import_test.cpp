@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "import/spot_time.h"
-#include "import_test_files.h"
+#include "temp_dir.h"
 #include "main/errors.h"
 
 namespace {

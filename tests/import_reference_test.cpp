@@ -1,0 +1,190 @@
+// The import against the plainest reading of its rules, on random archives
+// full of awkward lines: every record byte and every error must agree.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "import/csv_import.h"
+#include "import/spot_time.h"
+#include "main/convert.h"
+#include "main/errors.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct Outcome {
+    std::string records; // the record file's bytes
+    std::string error;   // the message, empty when the import succeeded
+};
+
+void storeLocator(const std::string& field, SpotLocator& loc) {
+    const std::size_t n = std::min<std::size_t>(field.size(), 6);
+    std::memcpy(loc.chars, field.data(), n);
+    loc.length = static_cast<uint8_t>(n);
+}
+
+int8_t lowByte(int32_t v) {
+    return static_cast<int8_t>(static_cast<uint8_t>(v & 0xFF));
+}
+
+// Whole lines (a line feed ends one, carriage returns vanish, a last line
+// without a line feed counts), then up to 13 fields cut off the front, the
+// rest of the line cut to 999 characters after each.
+Outcome referenceImport(const std::string& csv, SpotRecord record) {
+    Outcome out;
+    std::size_t start = 0;
+    while (start < csv.size()) {
+        std::size_t end = csv.find('\n', start);
+        if (end == std::string::npos)
+            end = csv.size();
+        std::string line;
+        for (std::size_t i = start; i < end; ++i)
+            if (csv[i] != '\r')
+                line.push_back(csv[i]);
+        start = end + 1;
+        try {
+            for (int i = 1; i <= 13; ++i) {
+                const std::size_t comma = line.find(',');
+                if (comma == std::string::npos)
+                    break;
+                const std::string field = line.substr(0, comma);
+                if (i == 2) {
+                    const SpotDayHour t = SpotTimeToDayHour(TextToRealLoose(field));
+                    record.day = t.day;
+                    record.hour = t.hour;
+                } else if (i == 4) {
+                    storeLocator(field, record.rxLoc);
+                } else if (i == 8) {
+                    storeLocator(field, record.txLoc);
+                } else if (i == 5) {
+                    record.snr = lowByte(TextToInt(field));
+                } else if (i == 9) {
+                    record.txDbm = lowByte(TextToInt(field));
+                } else if (i == 13) {
+                    record.band = lowByte(TextToInt(field));
+                }
+                line = line.substr(comma + 1, 999);
+            }
+        } catch (const AppError& e) {
+            out.error = e.message();
+            return out;
+        }
+        out.records.append(reinterpret_cast<const char*>(&record), sizeof record);
+    }
+    return out;
+}
+
+Outcome realImport(const std::string& csv, SpotRecord record) {
+    TempDir dir;
+    const std::string path = dir.write("month.csv", csv);
+    BigReadln reader;
+    NullProgress progress;
+    Outcome out;
+    try {
+        RunImport(path, dir.path(), record, reader, progress);
+    } catch (const AppError& e) {
+        out.error = e.message();
+    }
+    out.records = dir.read(kSpotFileName);
+    return out;
+}
+
+// Random archives: mostly well-formed lines, with every kind of oddity mixed
+// in, long enough to cross many 16384-byte blocks.
+class ArchiveMaker {
+public:
+    explicit ArchiveMaker(unsigned seed) : random_(seed) {}
+
+    std::string archive(int lines, bool withErrors) {
+        std::string csv;
+        for (int i = 0; i < lines; ++i)
+            csv += line(withErrors);
+        if (pick(0, 3) == 0 && !csv.empty())
+            csv.pop_back(); // no line feed after the last line
+        return csv;
+    }
+
+private:
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
+    template <std::size_t N> const char* from(const char* const (&pool)[N]) {
+        return pool[pick(0, static_cast<int>(N) - 1)];
+    }
+
+    std::string field(int number, bool withErrors) {
+        static const char* const times[] = {
+            "1583024400",      "1583024460", "1583028000", "1583031599",
+            "1609459199",      "1609459200", "",           "1.5e9",
+            " 1583024400",     "12.5x",      "-60 ",       "1e300",
+            "1609459199.9996", "0"};
+        static const char* const locators[] = {"FN42ab", "JO62",   "EM89bt12", "",      "a",
+                                               "JN18eu", "io91WM", "EM8",      "RR99xx"};
+        static const char* const numbers[] = {"-21", "37",  "14",          "+5",   "0x10", "$FF",
+                                              " 7",  "144", "-2147483648", "1296", "0",    "7"};
+        static const char* const bad[] = {"abc", "7 ", "", "1.5", "99999999999"};
+        switch (number) {
+        case 1:
+            return pick(0, 30) == 0 ? std::string(static_cast<std::size_t>(pick(0, 20000)), '9')
+                                    : std::to_string(pick(0, 1 << 30));
+        case 2:
+            return from(times);
+        case 4:
+        case 8:
+            return from(locators);
+        case 5:
+        case 9:
+        case 13:
+            return withErrors && pick(0, 400) == 0 ? from(bad) : from(numbers);
+        default:
+            return pick(0, 40) == 0 ? std::string(static_cast<std::size_t>(pick(0, 1200)), 'x')
+                                    : "f" + std::to_string(number);
+        }
+    }
+
+    std::string line(bool withErrors) {
+        const int fields = pick(0, 10) < 8 ? 15 : pick(0, 16);
+        std::string text;
+        for (int f = 1; f <= fields; ++f) {
+            text += field(f, withErrors);
+            if (f < fields || pick(0, 3) == 0)
+                text += ',';
+        }
+        if (pick(0, 20) == 0 && !text.empty())
+            text.insert(static_cast<std::size_t>(pick(0, static_cast<int>(text.size()))), "\r");
+        text += pick(0, 4) == 0 ? "\r\n" : "\n";
+        return text;
+    }
+
+    std::mt19937 random_;
+};
+
+} // namespace
+
+TEST(ImportReferenceTest, RandomArchivesGiveTheSameRecords) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const std::string csv = ArchiveMaker(seed).archive(3000, false);
+        SpotRecord start{};
+        std::memset(&start, static_cast<int>(seed), sizeof start);
+        const Outcome expected = referenceImport(csv, start);
+        const Outcome actual = realImport(csv, start);
+        ASSERT_EQ(actual.error, expected.error) << "seed " << seed;
+        ASSERT_EQ(actual.records.size(), expected.records.size()) << "seed " << seed;
+        ASSERT_TRUE(actual.records == expected.records) << "seed " << seed;
+    }
+}
+
+TEST(ImportReferenceTest, RandomArchivesFailAtTheSameLine) {
+    int failures = 0;
+    for (unsigned seed = 100; seed < 112; ++seed) {
+        const std::string csv = ArchiveMaker(seed).archive(3000, true);
+        const Outcome expected = referenceImport(csv, SpotRecord{});
+        const Outcome actual = realImport(csv, SpotRecord{});
+        ASSERT_EQ(actual.error, expected.error) << "seed " << seed;
+        ASSERT_TRUE(actual.records == expected.records) << "seed " << seed;
+        failures += expected.error.empty() ? 0 : 1;
+    }
+    EXPECT_GT(failures, 6); // the archives do exercise the error path
+}
