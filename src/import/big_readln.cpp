@@ -144,24 +144,26 @@ bool BigReadln::big_read_line() {
 bool BigReadln::splitWithinBlock(std::size_t keep, LineSplit& out) {
     const char* block = buf_.get();
     const char* start = block + (pos_ - 1);
-    uint16_t commas[LineSplit::kCommas + 1];
     const LineScan scan =
-        ScanLine(start, static_cast<std::size_t>(size_ - pos_ + 1), commas, LineSplit::kCommas + 1);
+        ScanLine(start, static_cast<std::size_t>(size_ - pos_ + 1), out.commas, LineSplit::kCommas);
     if (scan.lineFeed == kNoOffset || start + scan.lineFeed == block + kBlockSize - 1)
         return false;
     const bool crlf = scan.carriageReturn + 1 == scan.lineFeed;
     if (scan.carriageReturn != kNoOffset && !crlf)
         return false;
     const std::size_t lineEnd = crlf ? scan.carriageReturn : scan.lineFeed;
-    out.hasComma = scan.commas > 0;
+    out.hasComma = scan.firstComma != kNoOffset;
     out.tail = {};
     out.commaCount = 0;
     if (out.hasComma) {
-        const std::size_t tailStart = commas[0] + 1u;
-        const std::size_t tailEnd = tailStart + std::min(keep, lineEnd - tailStart);
-        out.tail = {start + tailStart, tailEnd - tailStart};
-        for (std::size_t k = 1; k < scan.commas && commas[k] < tailEnd; ++k)
-            out.commas[out.commaCount++] = static_cast<uint16_t>(commas[k] - tailStart);
+        const std::size_t tailStart = scan.firstComma + 1;
+        const std::size_t tailLength = std::min(keep, lineEnd - tailStart);
+        out.tail = {start + tailStart, tailLength};
+        // Commas beyond the cut do not count.
+        std::size_t count = scan.commas;
+        while (count > 0 && out.commas[count - 1] >= tailLength)
+            --count;
+        out.commaCount = count;
     }
     pos_ += static_cast<int32_t>(scan.lineFeed) + 1;
     return true;
@@ -182,7 +184,10 @@ bool BigReadln::big_read_split(std::size_t keep, LineSplit& out) {
     if (!streamLine(sink))
         return false;
     out.hasComma = sink.hasComma;
-    out.tail = scratch_;
-    out.commaCount = FindCommas(scratch_.data(), scratch_.size(), out.commas, LineSplit::kCommas);
+    const std::size_t length = scratch_.size();
+    out.commaCount = FindCommas(scratch_.data(), length, out.commas, LineSplit::kCommas);
+    // Readable bytes after the tail, as a block has them.
+    scratch_.append(LineSplit::kReadableAfterTail, '\0');
+    out.tail = {scratch_.data(), length};
     return true;
 }

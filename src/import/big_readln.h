@@ -15,6 +15,9 @@
 // storage and stays valid until the next read.
 struct LineSplit {
     static constexpr std::size_t kCommas = 12;
+    // At least this many bytes after the end of `tail` may be read (their
+    // contents do not matter), so that short fields can be loaded whole.
+    static constexpr std::size_t kReadableAfterTail = 16;
     bool hasComma = false;
     std::string_view tail;
     std::size_t commaCount = 0;

@@ -34,10 +34,28 @@ int8_t lowByte(int32_t value) {
     return static_cast<int8_t>(static_cast<uint8_t>(value & 0xFF));
 }
 
+uint64_t load8(const char* p) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The low `bytes` bytes of a word (bytes 0 to 8).
+uint64_t lowBytes(std::size_t bytes) {
+    return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
+}
+
 // The first 6 characters; the bytes after a shorter locator stay as they were.
+// Fixed-size loads and stores, merged under a mask, instead of a copy of
+// varying length: the field's text is followed by readable bytes.
 void storeLocator(std::string_view field, SpotLocator& locator) {
-    const std::size_t length = std::min<std::size_t>(field.size(), sizeof locator.chars);
-    std::memcpy(locator.chars, field.data(), length);
+    constexpr std::size_t kChars = sizeof locator.chars;
+    const std::size_t length = std::min(field.size(), kChars);
+    const uint64_t mask = lowBytes(length);
+    uint64_t old = 0;
+    std::memcpy(&old, locator.chars, kChars);
+    const uint64_t merged = (old & ~mask) | (load8(field.data()) & mask);
+    std::memcpy(locator.chars, &merged, kChars);
     locator.length = static_cast<uint8_t>(length);
 }
 
@@ -58,13 +76,16 @@ SpotDayHour CsvLineConverter::timeOf(std::string_view field) {
 }
 
 void CsvLineConverter::storeTime(std::string_view field, SpotRecord& record) {
-    if (field.size() != lastTimeLength_ ||
-        std::memcmp(field.data(), lastTimeText_, field.size()) != 0) {
+    // Up to 16 characters are compared as two masked words: the field's text
+    // is followed by readable bytes.
+    const std::size_t length = field.size();
+    const uint64_t low = load8(field.data()) & lowBytes(length);
+    const uint64_t high = length > 8 ? load8(field.data() + 8) & lowBytes(length - 8) : 0;
+    if (length != lastTimeLength_ || low != lastTimeLow_ || high != lastTimeHigh_) {
         lastTime_ = timeOf(field);
-        const bool keep = field.size() <= kTimeTextMax;
-        lastTimeLength_ = keep ? field.size() : kNoTimeText;
-        if (keep)
-            std::memcpy(lastTimeText_, field.data(), field.size());
+        lastTimeLength_ = length <= kCachedTimeText ? length : kNoTimeText;
+        lastTimeLow_ = low;
+        lastTimeHigh_ = high;
     }
     record.day = lastTime_.day;
     record.hour = lastTime_.hour;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "import/big_readln.h"
 #include "import/spot_file.h"
 #include "import/spot_time.h"
 
@@ -18,23 +19,26 @@ inline constexpr std::size_t kCsvTailLength = 999;
 class CsvLineConverter {
 public:
     // `tail`: the line after its first comma, at most kCsvTailLength
-    // characters; `commas`: the offsets of its first `count` commas (up to 12,
-    // all there are when fewer). Fields are stored in order; a field 5, 9 or
-    // 13 that is no integer fails with "'<field>' is not a valid integer
-    // value", the fields before it already stored.
+    // characters, followed by LineSplit::kReadableAfterTail readable bytes; `commas`: the offsets
+    // of its first `count` commas (up to 12, all there are when fewer). Fields are stored in order;
+    // a field 5, 9 or 13 that is no integer fails with "'<field>' is not a valid integer value",
+    // the fields before it already stored.
     void convert(std::string_view tail, const uint16_t* commas, std::size_t count,
                  SpotRecord& record);
 
 private:
     static constexpr std::size_t kTimeTextMax = 18;
-    static constexpr std::size_t kNoTimeText = kTimeTextMax + 1;
+    static constexpr std::size_t kCachedTimeText = 16;
+    static constexpr std::size_t kNoTimeText = SIZE_MAX;
 
     SpotDayHour timeOf(std::string_view field);
     void storeTime(std::string_view field, SpotRecord& record);
 
     SpotTimeCache times_;
-    // The last time field's text and what it gave: spots of one slot share it.
-    char lastTimeText_[kTimeTextMax] = {};
+    // The last time field's text (up to 16 characters, as two words) and what
+    // it gave: spots of one slot share it.
+    uint64_t lastTimeLow_ = 0;
+    uint64_t lastTimeHigh_ = 0;
     std::size_t lastTimeLength_ = kNoTimeText;
     SpotDayHour lastTime_{1, 0};
 };

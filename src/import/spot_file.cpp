@@ -1,9 +1,9 @@
 #include "import/spot_file.h"
 
 #include <cstring>
-#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include "main/errors.h"
 
@@ -29,7 +29,9 @@ SpotFileWriter::SpotFileWriter(SpotFileWriter&& other) noexcept
       spare_(std::move(other.spare_)), background_(std::move(other.background_)),
       backgroundBusy_(std::exchange(other.backgroundBusy_, false)) {}
 
-SpotFileWriter::~SpotFileWriter() { flushQuietly(); }
+SpotFileWriter::~SpotFileWriter() {
+    flushQuietly();
+}
 
 void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count) {
     if (failed_)
