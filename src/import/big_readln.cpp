@@ -61,9 +61,8 @@ struct SplitSink {
 
 } // namespace
 
-BigReadln::BigReadln() : buf_(std::make_unique<char[]>(kBlockSize + kScanSlack)) {}
-
 void BigReadln::openHandle(FileHandle file) {
+    ahead_.stop();
     // Sequential read-ahead helps a multi-gigabyte file; a refusal changes nothing.
     (void)posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     file_ = std::move(file);
@@ -88,19 +87,17 @@ void BigReadln::big_open_stdin() {
 }
 
 void BigReadln::big_close() {
+    ahead_.stop();
     file_.close();
 }
 
-// Fills the block as far as the data goes: a pipe may deliver a block in
-// several pieces, and only the end of the data may make a block short.
+// The next block, whole unless the data ends in it. The first one starts the
+// read-ahead, so that opening alone reads nothing.
 void BigReadln::readBlock() {
+    if (pos_ == 0)
+        ahead_.start(file_);
     std::size_t got = 0;
-    while (got < static_cast<std::size_t>(kBlockSize)) {
-        const std::size_t n = file_.readSome(buf_.get() + got, kBlockSize - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
+    block_ = ahead_.next(kBlockSize, got);
     size_ = static_cast<int32_t>(got);
 }
 
@@ -115,8 +112,8 @@ template <class Sink> bool BigReadln::streamLine(Sink& sink) {
     if (pos_ > size_)
         return false;
     for (;;) {
-        const char* start = buf_.get() + (pos_ - 1);
-        const char* dataEnd = buf_.get() + size_;
+        const char* start = block_ + (pos_ - 1);
+        const char* dataEnd = block_ + size_;
         const char* lf = findByte(start, dataEnd, '\n');
         const char* end = lf != nullptr ? lf : dataEnd;
         sink.take(start, end);
@@ -142,7 +139,7 @@ bool BigReadln::big_read_line() {
 // return but perhaps one right before its line feed. False when the line does
 // not qualify; nothing is consumed then.
 bool BigReadln::splitWithinBlock(std::size_t keep, LineSplit& out) {
-    const char* block = buf_.get();
+    const char* block = block_;
     const char* start = block + (pos_ - 1);
     const LineScan scan =
         ScanLine(start, static_cast<std::size_t>(size_ - pos_ + 1), out.commas, LineSplit::kCommas);

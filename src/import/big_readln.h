@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/read_ahead.h"
 #include "main/file_handle.h"
 
 // A line split at its first comma, as the importer needs it: `tail` is the
@@ -34,9 +35,8 @@ struct LineSplit {
 class BigReadln {
 public:
     static constexpr int kBlockSize = 16384;
-    static constexpr int kScanSlack = 64;
-
-    BigReadln();
+    static_assert(ReadAhead::kChunkSize % kBlockSize == 0 && ReadAhead::kSlack >= 64,
+                  "blocks are whole pieces of the read-ahead's chunks, with room to scan past");
 
     // Opens an existing file, for reading and writing as the import always
     // has (a named pipe for reading only). Fails with "File not found",
@@ -60,7 +60,10 @@ public:
     // Closes the file, reporting a failure.
     void big_close();
     // Closes the file if open; never throws (for clean-up after an error).
-    void big_close_quietly() noexcept { file_ = FileHandle(); }
+    void big_close_quietly() noexcept {
+        ahead_.stop();
+        file_ = FileHandle();
+    }
 
     std::string big_line; // the current line, without its line end
 
@@ -71,7 +74,8 @@ private:
     template <class Sink> bool streamLine(Sink& sink);
 
     FileHandle file_;
-    std::unique_ptr<char[]> buf_; // the block and kScanSlack bytes for whole-chunk scans
+    ReadAhead ahead_;             // stops before file_ closes
+    const char* block_ = nullptr; // the current block, within the read-ahead's chunk
     int32_t pos_ = 0;             // 1-based position of the next byte; 0: no block read yet
     int32_t size_ = kBlockSize;   // bytes the last block read delivered
     std::string scratch_;         // a split tail that could not be viewed in place
