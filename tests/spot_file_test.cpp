@@ -79,19 +79,20 @@ TEST(SpotFileTest, PartialLastRecordIsNeitherEndNorReadable) {
     }
 }
 
-TEST(SpotFileTest, BatchesCoverEveryRecordAcrossBlocks) {
+TEST(SpotFileTest, ReadsRunsOfRecordsAtTheirPlace) {
     TempDir dir;
     const int count = 65536 * 2 + 7;
     writeRecords(dir.file("spotlane.dat"), count);
     EXPECT_EQ(dir.read("spotlane.dat").size(), count * SPOT_RECORD_SIZE);
-    SpotFileReader reader = SpotFileReader::open(dir.file("spotlane.dat"));
-    int seen = 0;
-    while (!reader.atEnd()) {
-        const auto [batch, n] = reader.readBatch();
-        for (std::size_t i = 0; i < n; ++i, ++seen)
-            ASSERT_EQ(batch[i].snr, static_cast<int8_t>(seen));
+    std::ofstream(dir.file("spotlane.dat"), std::ios::binary | std::ios::app) << "partial";
+    const SpotFileReader reader = SpotFileReader::open(dir.file("spotlane.dat"));
+    std::vector<SpotRecord> run(1000);
+    for (const int first : {0, 65530, count - 1000, count - 3, count}) {
+        const std::size_t got = reader.readAt(static_cast<uint64_t>(first), run.data(), run.size());
+        EXPECT_EQ(got, static_cast<std::size_t>(std::min(1000, count - first))) << first;
+        for (std::size_t i = 0; i < got; ++i)
+            ASSERT_EQ(run[i].snr, static_cast<int8_t>(first + static_cast<int>(i))) << first;
     }
-    EXPECT_EQ(seen, count);
 }
 
 TEST(SpotFileTest, CreateEmptiesAnExistingFile) {

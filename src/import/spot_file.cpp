@@ -1,5 +1,6 @@
 #include "import/spot_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -127,17 +128,24 @@ void SpotFileReader::refill() {
     }
 }
 
-std::pair<const SpotRecord*, std::size_t> SpotFileReader::readBatch() {
-    if (blockEnd_ - blockStart_ < SPOT_RECORD_SIZE)
-        refill();
-    const std::size_t whole = (blockEnd_ - blockStart_) / SPOT_RECORD_SIZE;
-    if (whole == 0)
-        throw AppError(kReadBeyondEnd);
-    // blockStart_ always sits on a record boundary of block_.
-    const SpotRecord* first = block_.data() + blockStart_ / SPOT_RECORD_SIZE;
-    blockStart_ += whole * SPOT_RECORD_SIZE;
-    position_ += whole * SPOT_RECORD_SIZE;
-    return {first, whole};
+std::size_t SpotFileReader::readAt(uint64_t index, SpotRecord* out, std::size_t count) const {
+    char* bytes = reinterpret_cast<char*>(out);
+    const std::size_t wanted = count * SPOT_RECORD_SIZE;
+    const auto start = static_cast<off_t>(index * SPOT_RECORD_SIZE);
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n =
+            pread(file_.fd(), bytes + got, wanted - got, start + static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowFileError(errno);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got / SPOT_RECORD_SIZE;
 }
 
 void SpotFileReader::read(SpotRecord& record) {

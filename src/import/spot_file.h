@@ -101,16 +101,15 @@ public:
     // Reads the next record; "Read beyond end of file" when fewer than 19
     // bytes remain.
     void read(SpotRecord& record);
-    // The next run of whole records, at least one, straight from the block
-    // buffer; valid until the next call. Fails as read() when not one whole
-    // record remains.
-    std::pair<const SpotRecord*, std::size_t> readBatch();
+    // Up to `count` whole records from record number `index` on, read at
+    // their place in the file without moving the position, so that several
+    // threads may read at once. Returns how many whole records there were.
+    std::size_t readAt(uint64_t index, SpotRecord* out, std::size_t count) const;
     // True when every byte of the file has been consumed (a partial last
     // record does not count as consumed).
     bool atEnd() const { return position_ >= fileSize_; }
     void close() { file_.close(); }
 
-    uint64_t position() const { return position_; }
     uint64_t fileSize() const { return fileSize_; }
 
 private:

@@ -1,7 +1,11 @@
 #include "path/scan.h"
 
+#include <algorithm>
+#include <exception>
 #include <fcntl.h>
+#include <memory>
 
+#include "main/errors.h"
 #include "main/file_handle.h"
 #include "main/worker_thread.h"
 #include "path/region_cache.h"
@@ -12,21 +16,22 @@ namespace {
 constexpr int64_t kRecordsPerProgress = 1000;
 constexpr int64_t kThousandsPerEvents = 100;
 constexpr const char* kBlankProgress = "       ";
-// Batches at least this long are split between two threads; shorter ones are
-// not worth the hand-over.
-constexpr std::size_t kSplitRecords = 16384;
+// Records per block: about 1.2 MB, read and evaluated by one thread at a time.
+constexpr std::size_t kBlockRecords = 65536;
 
 // EvaluateSpot for a run of records, with the region tests remembered per
 // locator text and the per-record constants taken out of the loop.
 class SpotEvaluator {
 public:
-    SpotEvaluator(const PathSettings& s, PathGrid& grid)
-        : s_(s), grid_(grid), regions_(s), marginOffset_(int64_t{30} + s.dbw - s.thresh) {
+    explicit SpotEvaluator(const PathSettings& s)
+        : s_(s), regions_(s), marginOffset_(int64_t{30} + s.dbw - s.thresh) {
         for (int code = -128; code < 128; ++code)
             bandIndex_[static_cast<uint8_t>(code)] = static_cast<int8_t>(BandIndex(code));
     }
 
-    void evaluate(const SpotRecord* records, std::size_t count) {
+    // Adds the matches among the records to `grid` and `matchCount`.
+    void evaluate(const SpotRecord* records, std::size_t count, PathGrid& grid,
+                  int64_t& matchCount) {
         for (std::size_t i = 0; i < count; ++i) {
             const SpotRecord& r = records[i];
             if (r.day < s_.daylo || r.day > s_.dayhi)
@@ -39,36 +44,103 @@ public:
             const uint8_t tx = regions_.transmitter(r);
             if (!RegionCache::matches(rx, tx))
                 continue;
-            ++matchCount_;
+            ++matchCount;
             const int band = bandIndex_[static_cast<uint8_t>(r.band)];
             if (band != 0) {
-                PathCell& cell = grid_.at(r.hour, band);
+                PathCell& cell = grid.at(r.hour, band);
                 cell.sum += int64_t{r.snr} - r.txDbm + marginOffset_;
                 ++cell.count;
             }
         }
     }
 
-    int64_t matchCount() const { return matchCount_; }
-
 private:
     const PathSettings& s_;
-    PathGrid& grid_;
     RegionCache regions_;
     const int64_t marginOffset_; // margin = snr - txDbm + 30 + dbw - thresh
     int8_t bandIndex_[256];
+};
+
+// One block of the record file as one thread handles it: read at its place,
+// cut after the first record dated after the last day (which ends the scan),
+// and evaluated into a grid of its own, to be added only if the scan gets
+// that far.
+class BlockScanner {
+public:
+    BlockScanner(const SpotFileReader& records, const PathSettings& s)
+        : records_(records), s_(s), evaluator_(s),
+          buffer_(std::make_unique<SpotRecord[]>(kBlockRecords)) {}
+
+    void scan(uint64_t first, std::size_t wanted) {
+        count = records_.readAt(first, buffer_.get(), wanted);
+        shortRead = count < wanted;
+        stop = false;
+        for (std::size_t i = 0; i < count; ++i)
+            if (buffer_[i].day > s_.dayhi) {
+                stop = true;
+                count = i + 1;
+                break;
+            }
+        grid.clear();
+        matchCount = 0;
+        evaluator_.evaluate(buffer_.get(), count, grid, matchCount);
+    }
+    const SpotRecord& record(std::size_t i) const { return buffer_[i]; }
+
+    std::size_t count = 0;  // records read and evaluated
+    bool shortRead = false; // the file ended before the block did
+    bool stop = false;      // the last record is dated after the last day
+    PathGrid grid;
+    int64_t matchCount = 0;
+
+private:
+    const SpotFileReader& records_;
+    const PathSettings& s_;
+    SpotEvaluator evaluator_;
+    std::unique_ptr<SpotRecord[]> buffer_;
+};
+
+// The scan's running totals, fed block by block in file order.
+class ScanProgress {
+public:
+    ScanProgress(PathGrid& grid, SpotRecord& lastRecord, ProgressSink& progress)
+        : grid_(grid), lastRecord_(lastRecord), progress_(progress) {}
+
+    // Adds a scanned block. Every 1000th record shows its day; every
+    // 100,000th lets events in.
+    void add(const BlockScanner& block) {
+        grid_.add(block.grid);
+        matchCount_ += block.matchCount;
+        const auto count = static_cast<int64_t>(block.count);
+        for (int64_t next = (read_ / kRecordsPerProgress + 1) * kRecordsPerProgress;
+             next <= read_ + count; next += kRecordsPerProgress) {
+            const int64_t thousands = next / kRecordsPerProgress;
+            progress_.showProgress(ProgressText(thousands, block.record(next - read_ - 1).day));
+            if (thousands % kThousandsPerEvents == 0)
+                progress_.processEvents();
+        }
+        read_ += count;
+        if (block.count > 0)
+            lastRecord_ = block.record(block.count - 1);
+    }
+    ScanTotals totals() const { return {read_ / kRecordsPerProgress, matchCount_}; }
+
+private:
+    PathGrid& grid_;
+    SpotRecord& lastRecord_;
+    ProgressSink& progress_;
+    int64_t read_ = 0;
     int64_t matchCount_ = 0;
 };
 
-// Records of the batch to read: up to and including the first one dated
-// after the last day, which ends the scan.
-std::size_t recordsUpToStop(const SpotRecord* batch, std::size_t count, int32_t dayhi, bool& stop) {
-    for (std::size_t i = 0; i < count; ++i)
-        if (batch[i].day > dayhi) {
-            stop = true;
-            return i + 1;
-        }
-    return count;
+void waitQuietly(WorkerThread& helper, bool busy) noexcept {
+    if (!busy)
+        return;
+    try {
+        helper.wait();
+    } catch (...) {
+        // An error of a later block: the one already on its way comes first.
+    }
 }
 
 } // namespace
@@ -76,45 +148,62 @@ std::size_t recordsUpToStop(const SpotRecord* batch, std::size_t count, int32_t 
 ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& s, PathGrid& grid,
                        SpotRecord& lastRecord, ProgressSink& progress) {
     grid.clear();
-    // Two evaluators with their own grids and caches: the sums are exact
-    // integers, so splitting the records between threads and adding the grids
-    // afterwards gives exactly the single-threaded result.
-    SpotEvaluator evaluator(s, grid);
-    PathGrid helperGrid;
-    SpotEvaluator helperEvaluator(s, helperGrid);
-    WorkerThread helper;
-    int64_t read = 0;
     progress.showProgress(kBlankProgress);
-    for (;;) {
-        const auto [batch, available] = records.readBatch();
-        bool stop = false;
-        const std::size_t count = recordsUpToStop(batch, available, s.dayhi, stop);
-        if (count >= kSplitRecords) {
-            const std::size_t half = count / 2;
-            const SpotRecord* first = batch;
-            helper.start(
-                [&helperEvaluator, first, half] { helperEvaluator.evaluate(first, half); });
-            evaluator.evaluate(batch + half, count - half);
-            helper.wait();
-        } else {
-            evaluator.evaluate(batch, count);
+    const uint64_t whole = records.fileSize() / SPOT_RECORD_SIZE;
+    const uint64_t blocks = (whole + kBlockRecords - 1) / kBlockRecords;
+    auto wantedIn = [whole](uint64_t block) {
+        return static_cast<std::size_t>(
+            std::min<uint64_t>(kBlockRecords, whole - block * kBlockRecords));
+    };
+    // The calling thread scans the even blocks, a helper the odd ones, each
+    // with its own buffer and cache; the blocks are added in file order, so
+    // the grid, the progress texts and the early stop are those of reading
+    // one record after another.
+    BlockScanner mine(records, s);
+    BlockScanner helpers(records, s);
+    WorkerThread helper;
+    ScanProgress totals(grid, lastRecord, progress);
+    for (uint64_t block = 0; block < blocks; block += 2) {
+        const bool pair = block + 1 < blocks;
+        if (pair)
+            helper.start([&helpers, &wantedIn, block] {
+                helpers.scan((block + 1) * kBlockRecords, wantedIn(block + 1));
+            });
+        try {
+            mine.scan(block * kBlockRecords, wantedIn(block));
+        } catch (...) {
+            waitQuietly(helper, pair);
+            throw;
         }
-        // Every 1000th record shows its day; every 100,000th lets events in.
-        for (int64_t next = (read / kRecordsPerProgress + 1) * kRecordsPerProgress;
-             next <= read + static_cast<int64_t>(count); next += kRecordsPerProgress) {
-            const int64_t thousands = next / kRecordsPerProgress;
-            progress.showProgress(ProgressText(thousands, batch[next - read - 1].day));
-            if (thousands % kThousandsPerEvents == 0)
-                progress.processEvents();
+        totals.add(mine);
+        // The helper's block counts only if the scan gets past this one.
+        std::exception_ptr helperFailure;
+        if (pair) {
+            try {
+                helper.wait();
+            } catch (...) {
+                helperFailure = std::current_exception();
+            }
         }
-        read += static_cast<int64_t>(count);
-        lastRecord = batch[count - 1];
-        if (stop || records.atEnd()) {
-            grid.add(helperGrid);
-            return {read / kRecordsPerProgress,
-                    evaluator.matchCount() + helperEvaluator.matchCount()};
-        }
+        if (mine.stop)
+            return totals.totals();
+        if (mine.shortRead)
+            throw AppError(kReadBeyondEnd);
+        if (!pair)
+            break;
+        if (helperFailure)
+            std::rethrow_exception(helperFailure);
+        totals.add(helpers);
+        if (helpers.stop)
+            return totals.totals();
+        if (helpers.shortRead)
+            throw AppError(kReadBeyondEnd);
     }
+    // Every whole record has been read: a partial one (or none at all) is
+    // the next read, and it fails.
+    if (whole == 0 || records.fileSize() % SPOT_RECORD_SIZE != 0)
+        throw AppError(kReadBeyondEnd);
+    return totals.totals();
 }
 
 std::string RunScan(const std::filesystem::path& dir, PathSettings settings, PathGrid& grid,
