@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
         const std::string line = "spotlane-cli: " + DisplayText(e.message()) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
         return kExitFailed;
+    } catch (const std::exception& e) {
+        // Not one of the program's own failures (memory exhausted, say).
+        std::fprintf(stderr, "spotlane-cli: %s\n", DisplayText(e.what()).c_str());
+        return kExitFailed;
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "main/worker_thread.h"
 
+#include <system_error>
 #include <utility>
 
 WorkerThread::~WorkerThread() {
@@ -15,8 +16,21 @@ WorkerThread::~WorkerThread() {
 }
 
 void WorkerThread::start(std::function<void()> job) {
-    if (!thread_.joinable())
-        thread_ = std::thread([this] { run(); });
+    if (!thread_.joinable() && !inline_) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            inline_ = true; // no thread to be had: the owner's thread does the work
+        }
+    }
+    if (inline_) {
+        try {
+            job();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         job_ = std::move(job);
@@ -26,6 +40,11 @@ void WorkerThread::start(std::function<void()> job) {
 }
 
 void WorkerThread::wait() {
+    if (inline_) {
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+        return;
+    }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
     if (failure_)

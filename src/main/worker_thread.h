@@ -8,7 +8,8 @@
 
 // A second thread that runs one job at a time for its owner: start() hands
 // it a job, wait() returns when the job is done and rethrows what it threw.
-// The thread starts with the first job and ends with the object.
+// The thread starts with the first job and ends with the object. Where the
+// system gives no thread, start() runs the job itself: slower, never wrong.
 class WorkerThread {
 public:
     WorkerThread() = default;
@@ -29,4 +30,5 @@ private:
     std::exception_ptr failure_;
     bool busy_ = false;
     bool quit_ = false;
+    bool inline_ = false; // no thread could be started
 };
