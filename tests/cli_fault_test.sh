@@ -245,14 +245,23 @@ few_fds() {
              done
              ulimit -n 4 && exec "$0" "$@"' "$cli" "$@"
 }
-fresh "no descriptors"
-fails "no descriptors, import" "Too many open files." few_fds -C "$dir" import "$work/month.csv"
-check "no descriptors, import: spotlane.dat untouched" same "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
-fails "no descriptors, scan" "Too many open files." few_fds -C "$dir" scan
-check "no descriptors, scan: old report untouched" same "$(same "$work/old.txt" "$dir/spotlane.txt")"
-works "no descriptors, import" "$cli" -C "$dir" import "$work/month.csv"
-works "no descriptors, scan" "$cli" -C "$dir" scan
-check "no descriptors: report of the next scan" same "$(same "$work/ref/spotlane.txt" "$dir/spotlane.txt")"
+if [ "${SPOTLANE_SANITIZED:-0}" = 1 ]; then
+    # UBSan's type checks open a pipe of their own, so a sanitized program
+    # fails in its argument parsing instead; the in-process command tests
+    # cover these cases under the sanitizers.
+    skip "no descriptors" "the sanitizer runtime needs descriptors of its own"
+else
+    fresh "no descriptors"
+    fails "no descriptors, import" "Too many open files." few_fds -C "$dir" import "$work/month.csv"
+    check "no descriptors, import: spotlane.dat untouched" same \
+        "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
+    fails "no descriptors, scan" "Too many open files." few_fds -C "$dir" scan
+    check "no descriptors, scan: old report untouched" same "$(same "$work/old.txt" "$dir/spotlane.txt")"
+    works "no descriptors, import" "$cli" -C "$dir" import "$work/month.csv"
+    works "no descriptors, scan" "$cli" -C "$dir" scan
+    check "no descriptors: report of the next scan" same \
+        "$(same "$work/ref/spotlane.txt" "$dir/spotlane.txt")"
+fi
 
 # ---- damaged input ---------------------------------------------------------
 
