@@ -43,7 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         data += 4;
         size -= 4;
     }
-    std::ofstream(workDir() / "spotlane.dat", std::ios::binary | std::ios::trunc)
+    // Fresh files rather than emptied ones: ext4 writes an emptied file back
+    // to disk when it is closed, which would make every run wait for the disk.
+    std::filesystem::remove(workDir() / kSpotFileName);
+    std::filesystem::remove(workDir() / kReportFileName);
+    std::ofstream(workDir() / kSpotFileName, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     PathGrid grid;
     SpotRecord record{};

@@ -1,0 +1,120 @@
+// The import of any byte string as a CSV file: it succeeds with one record
+// per line, or fails with the integer message of a field of the line after
+// the last record written; every record written has hour 0..23, day 1..31 and
+// locator lengths of at most 6.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "import/csv_import.h"
+#include "main/errors.h"
+
+namespace {
+
+// One private folder for the whole run, so that each input costs only the
+// writing of two small files.
+const std::filesystem::path& workDir() {
+    static const std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fuzzcsv-XXXXXX");
+        return std::filesystem::path(mkdtemp(pattern.data()));
+    }();
+    return dir;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The lines the reader delivers: every line feed ends one, and bytes after
+// the last line feed make one more.
+std::size_t countLines(std::string_view csv) {
+    std::size_t lines = 0;
+    for (const char c : csv)
+        if (c == '\n')
+            ++lines;
+    if (!csv.empty() && csv.back() != '\n')
+        ++lines;
+    return lines;
+}
+
+// Line `index` (0-based) without its line feed and carriage returns.
+std::string lineAt(std::string_view csv, std::size_t index) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i)
+        start = csv.find('\n', start) + 1;
+    const std::size_t end = std::min(csv.find('\n', start), csv.size());
+    std::string line;
+    for (const char c : csv.substr(start, end - start))
+        if (c != '\r')
+            line.push_back(c);
+    return line;
+}
+
+// The field text of "'<text>' is not a valid integer value"; aborts on any
+// other message.
+std::string integerFieldOf(const std::string& message) {
+    static const std::string suffix = "' is not a valid integer value";
+    if (message.size() < suffix.size() + 1 || message.front() != '\'' ||
+        message.compare(message.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        std::fprintf(stderr, "unexpected message: %s\n", message.c_str());
+        std::abort();
+    }
+    return message.substr(1, message.size() - suffix.size() - 1);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view csv(reinterpret_cast<const char*>(data), size);
+    // Fresh files rather than emptied ones: ext4 writes an emptied file back
+    // to disk when it is closed, which would make every run wait for the disk.
+    const std::filesystem::path csvPath = workDir() / "month.csv";
+    std::filesystem::remove(csvPath);
+    std::filesystem::remove(workDir() / kSpotFileName);
+    std::ofstream(csvPath, std::ios::binary | std::ios::trunc)
+        .write(csv.data(), static_cast<std::streamsize>(csv.size()));
+
+    // The buffer holds a valid record, as after any earlier import; lines
+    // that supply no time stamp keep its hour and day.
+    SpotRecord buffer{};
+    buffer.day = 1;
+    BigReadln reader;
+    NullProgress progress;
+    std::string error;
+    try {
+        RunImport(csvPath.string(), workDir(), buffer, reader, progress);
+    } catch (const AppError& e) {
+        error = e.message();
+    }
+
+    const std::string records = readFile(workDir() / kSpotFileName);
+    FUZZ_CHECK(records.size() % SPOT_RECORD_SIZE == 0);
+    const std::size_t count = records.size() / SPOT_RECORD_SIZE;
+    for (std::size_t i = 0; i < count; ++i) {
+        SpotRecord r;
+        std::memcpy(&r, records.data() + i * SPOT_RECORD_SIZE, SPOT_RECORD_SIZE);
+        FUZZ_CHECK(r.hour >= 0 && r.hour <= 23);
+        FUZZ_CHECK(r.day >= 1 && r.day <= 31);
+        FUZZ_CHECK(r.rxLoc.length <= 6 && r.txLoc.length <= 6);
+    }
+
+    const std::size_t lines = countLines(csv);
+    if (error.empty()) {
+        FUZZ_CHECK(count == lines);
+    } else {
+        // The line after the last record is the one with the bad field.
+        FUZZ_CHECK(count < lines);
+        FUZZ_CHECK(lineAt(csv, count).find(integerFieldOf(error)) != std::string::npos);
+    }
+    return 0;
+}
