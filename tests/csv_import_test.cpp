@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "import/spot_time.h"
-#include "temp_dir.h"
 #include "main/errors.h"
+#include "temp_dir.h"
 
 namespace {
 
