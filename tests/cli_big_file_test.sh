@@ -5,21 +5,11 @@
 # the default path. 226,100,000 records, 4,295,900,000 bytes.
 # usage: cli_big_file_test.sh SPOTLANE_CLI TEST_DATA_DIR
 set -u
+. "$(dirname "$0")/check.sh"
 cli=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() { # check NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
 
 truncate -s $((226099996 * 19)) "$work/spotlane.dat" &&
     cat "$data/four_spots.dat" >>"$work/spotlane.dat" || exit 1
@@ -32,5 +22,4 @@ check "every record read, the last ones matched" \
     "$(sed -n 7p "$work/spotlane.txt" | tr -d '\r')"
 check "report has 37 lines" 37 "$(wc -l <"$work/spotlane.txt")"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -6,6 +6,7 @@
 # is also tried on a small tmpfs mounted for the test.
 # usage: cli_fault_test.sh SPOTLANE_CLI SPOTLANE_GEN_MONTH
 set -u
+. "$(dirname "$0")/check.sh"
 work=$(mktemp -d)
 tiny=$work/tiny
 cleanup() {
@@ -20,23 +21,6 @@ mkdir "$work/bin"
 cp "$1" "$work/bin/spotlane-cli"
 chmod 755 "$work/bin" "$work/bin/spotlane-cli"
 cli=$work/bin/spotlane-cli
-passed=0
-failed=0
-skipped=0
-
-check() { # check NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
-
-skip() { # skip NAME REASON
-    skipped=$((skipped + 1))
-    echo "SKIP $1: $2"
-}
 
 same() { cmp -s "$1" "$2" && echo same || echo differs; }
 exists() { [ -e "$1" ] && echo exists || echo missing; }
@@ -290,5 +274,4 @@ fails "bad integer" "'abc' is not a valid integer value." "$cli" -C "$work/bad" 
 check "bad integer: records of the lines before it" $((2500 * 19)) "$(stat -c %s "$work/bad/spotlane.dat")"
 records_kept "bad integer" "$work/bad"
 
-echo "$passed passed, $failed failed, $skipped skipped"
-[ "$failed" -eq 0 ]
+finish

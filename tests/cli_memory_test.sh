@@ -6,23 +6,13 @@
 # resident memory stays under 64 MiB whatever the line's length.
 # usage: cli_memory_test.sh SPOTLANE_CLI
 set -u
+. "$(dirname "$0")/check.sh"
 cli=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
 limit_kib=65536
 size=300000000
 line='1,1583024400,CALL1,FN42ab,-21,14.0971,CALL2,JO62,37,0,6000,300,14,2.2.2,0'
-
-check() { # check NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
 
 endless() { yes '1234,5678,' | tr -d '\n' | head -c "$size"; }
 
@@ -53,5 +43,4 @@ peak=$(cat "$work/peak")
 echo "one line of $size bytes: peak $peak KiB"
 check "long line: peak under $limit_kib KiB" yes "$([ "$peak" -lt $limit_kib ] && echo yes)"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

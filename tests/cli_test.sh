@@ -2,21 +2,11 @@
 # End-to-end checks of spotlane-cli: exit status, messages, report.
 # usage: cli_test.sh SPOTLANE_CLI TEST_DATA_DIR
 set -u
+. "$(dirname "$0")/check.sh"
 cli=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() { # check NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
 
 run() { # run ARGS...: sets status, out, err
     "$cli" "$@" >"$work/out" 2>"$work/err"
@@ -94,5 +84,4 @@ check "version text" "spotlane-cli 1.2.0" "$out"
 run --help
 check "help exits 0" 0 "$status"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

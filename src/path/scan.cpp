@@ -115,7 +115,8 @@ public:
         for (int64_t next = (read_ / kRecordsPerProgress + 1) * kRecordsPerProgress;
              next <= read_ + count; next += kRecordsPerProgress) {
             const int64_t thousands = next / kRecordsPerProgress;
-            progress_.showProgress(ProgressText(thousands, block.record(next - read_ - 1).day));
+            const auto index = static_cast<std::size_t>(next - read_ - 1);
+            progress_.showProgress(ProgressText(thousands, block.record(index).day));
             if (thousands % kThousandsPerEvents == 0)
                 progress_.processEvents();
         }

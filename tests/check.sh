@@ -1,0 +1,29 @@
+# Shared by the command-line test scripts: the counters, check, skip and the
+# closing "N passed, N failed" line. Source it after `set -u`.
+passed=0
+failed=0
+skipped=0
+
+check() { # check NAME EXPECTED ACTUAL
+    if [ "$2" == "$3" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+    fi
+}
+
+skip() { # skip NAME REASON
+    skipped=$((skipped + 1))
+    echo "SKIP $1: $2"
+}
+
+# The closing line; the status is that of the whole script.
+finish() {
+    if [ "$skipped" -gt 0 ]; then
+        echo "$passed passed, $failed failed, $skipped skipped"
+    else
+        echo "$passed passed, $failed failed"
+    fi
+    [ "$failed" -eq 0 ]
+}
