@@ -15,20 +15,11 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "fuzz_work_dir.h"
 #include "import/csv_import.h"
 #include "main/errors.h"
 
 namespace {
-
-// One private folder for the whole run, so that each input costs only the
-// writing of two small files.
-const std::filesystem::path& workDir() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzzcsv-XXXXXX");
-        return std::filesystem::path(mkdtemp(pattern.data()));
-    }();
-    return dir;
-}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view csv(reinterpret_cast<const char*>(data), size);
     // Fresh files rather than emptied ones: ext4 writes an emptied file back
     // to disk when it is closed, which would make every run wait for the disk.
-    const std::filesystem::path csvPath = workDir() / "month.csv";
+    const std::filesystem::path csvPath = FuzzWorkDir() / "month.csv";
     std::filesystem::remove(csvPath);
-    std::filesystem::remove(workDir() / kSpotFileName);
+    std::filesystem::remove(FuzzWorkDir() / kSpotFileName);
     std::ofstream(csvPath, std::ios::binary | std::ios::trunc)
         .write(csv.data(), static_cast<std::streamsize>(csv.size()));
 
@@ -92,12 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NullProgress progress;
     std::string error;
     try {
-        RunImport(csvPath.string(), workDir(), buffer, reader, progress);
+        RunImport(csvPath.string(), FuzzWorkDir(), buffer, reader, progress);
     } catch (const AppError& e) {
         error = e.message();
     }
 
-    const std::string records = readFile(workDir() / kSpotFileName);
+    const std::string records = readFile(FuzzWorkDir() / kSpotFileName);
     FUZZ_CHECK(records.size() % SPOT_RECORD_SIZE == 0);
     const std::size_t count = records.size() / SPOT_RECORD_SIZE;
     for (std::size_t i = 0; i < count; ++i) {

@@ -8,19 +8,12 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_work_dir.h"
 #include "main/errors.h"
 #include "path/report.h"
 #include "path/scan.h"
 
 namespace {
-
-const std::filesystem::path& workDir() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzzscan-XXXXXX");
-        return std::filesystem::path(mkdtemp(pattern.data()));
-    }();
-    return dir;
-}
 
 std::size_t countLines(const std::string& text) {
     std::size_t lines = 0;
@@ -45,15 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Fresh files rather than emptied ones: ext4 writes an emptied file back
     // to disk when it is closed, which would make every run wait for the disk.
-    std::filesystem::remove(workDir() / kSpotFileName);
-    std::filesystem::remove(workDir() / kReportFileName);
-    std::ofstream(workDir() / kSpotFileName, std::ios::binary | std::ios::trunc)
+    std::filesystem::remove(FuzzWorkDir() / kSpotFileName);
+    std::filesystem::remove(FuzzWorkDir() / kReportFileName);
+    std::ofstream(FuzzWorkDir() / kSpotFileName, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     PathGrid grid;
     SpotRecord record{};
     NullProgress progress;
     try {
-        const std::string report = RunScan(workDir(), s, grid, record, progress);
+        const std::string report = RunScan(FuzzWorkDir(), s, grid, record, progress);
         FUZZ_CHECK(countLines(report) == 37);
         FUZZ_CHECK(report.size() >= 2 && report.substr(report.size() - 2) == "\r\n");
     } catch (const AppError& e) {
