@@ -70,6 +70,13 @@ run -C "$work/empty" scan
 check "partial record exits 1" 1 "$status"
 check "partial record message" "spotlane-cli: Read beyond end of file." "$err"
 
+mkdir "$work/relative"
+printf '1,1583024400,CALL1,EM87bd,-20,14.0971,CALL2,JO11em,37,0,6000,300,14,2.2.2,0\n' \
+    >"$work/relative/one.csv"
+run -C "$work/relative" import one.csv
+check "relative CSV path is found in the -C folder" "0 19" \
+    "$status $(wc -c <"$work/relative/spotlane.dat")"
+
 run -C "$work/month" scan --bogus
 check "unknown option exits 2" 2 "$status"
 check "usage line" "usage: spotlane-cli" "$(echo "$err" | grep -o '^usage: spotlane-cli' | head -1)"
