@@ -223,7 +223,7 @@ void TMainForm::runGuarded(const std::function<void()>& action) {
         action();
         return;
     } catch (const AppError& e) {
-        message = e.what();
+        message = e.message();
     } catch (const std::exception& e) {
         // Not the program's own failure (out of memory, say); shown all the same.
         message = e.what();
