@@ -32,10 +32,16 @@ void FieldProgress::showProgress(std::string_view text) {
         paintNow();
 }
 
+// At most once per display frame: the window answers as promptly as the
+// screen can show it, and a fast command is not slowed by a repaint and an
+// event round for every 100,000 records.
 void FieldProgress::processEvents() {
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < frameMs_)
+        return;
     if (dirty_)
         paintNow();
     QCoreApplication::processEvents();
+    sinceEvents_.start();
 }
 
 void FieldProgress::paintNow() {

@@ -21,7 +21,8 @@ public:
     FieldProgress& operator=(const FieldProgress&) = delete;
 
     void showProgress(std::string_view text) override;
-    // Shows the latest text, then lets the window handle pending input.
+    // Shows the latest text, then lets the window handle pending input; at
+    // most once per display frame.
     void processEvents() override;
 
 private:
@@ -32,4 +33,5 @@ private:
     bool dirty_ = false;
     qint64 frameMs_;
     QElapsedTimer sincePaint_;
+    QElapsedTimer sinceEvents_;
 };
