@@ -18,7 +18,7 @@ constexpr std::size_t kBlockRecords = 65536;
 // ---- writer ----------------------------------------------------------------
 
 SpotFileWriter::SpotFileWriter(FileHandle file)
-    : file_(std::move(file)), fill_(std::make_unique<SpotRecord[]>(kBlockRecords)) {}
+    : file_(std::move(file)), fill_(std::make_unique_for_overwrite<SpotRecord[]>(kBlockRecords)) {}
 
 SpotFileWriter SpotFileWriter::create(const std::string& path) {
     return SpotFileWriter(FileHandle::open(path, O_RDWR | O_CREAT | O_TRUNC));
@@ -67,7 +67,7 @@ void SpotFileWriter::waitForBackground() {
 void SpotFileWriter::handOver() {
     waitForBackground();
     if (!spare_)
-        spare_ = std::make_unique<SpotRecord[]>(kBlockRecords);
+        spare_ = std::make_unique_for_overwrite<SpotRecord[]>(kBlockRecords);
     std::swap(fill_, spare_);
     const std::size_t count = std::exchange(filled_, 0);
     if (!background_)
@@ -102,7 +102,7 @@ void SpotFileWriter::close() {
 // ---- reader ----------------------------------------------------------------
 
 SpotFileReader::SpotFileReader(FileHandle file, uint64_t size)
-    : file_(std::move(file)), fileSize_(size), block_(kBlockRecords) {}
+    : file_(std::move(file)), fileSize_(size) {}
 
 SpotFileReader SpotFileReader::open(const std::string& path) {
     // Read and write access, as the record file has always been opened: a
@@ -110,22 +110,6 @@ SpotFileReader SpotFileReader::open(const std::string& path) {
     FileHandle file = FileHandle::open(path, O_RDWR);
     const uint64_t size = file.size();
     return SpotFileReader(std::move(file), size);
-}
-
-// Moves a partial record to the front of the block and fills the rest.
-void SpotFileReader::refill() {
-    char* base = reinterpret_cast<char*>(block_.data());
-    const std::size_t capacity = block_.size() * SPOT_RECORD_SIZE;
-    const std::size_t left = blockEnd_ - blockStart_;
-    std::memmove(base, base + blockStart_, left);
-    blockStart_ = 0;
-    blockEnd_ = left;
-    while (blockEnd_ < capacity) {
-        const std::size_t n = file_.readSome(base + blockEnd_, capacity - blockEnd_);
-        if (n == 0)
-            break;
-        blockEnd_ += n;
-    }
 }
 
 std::size_t SpotFileReader::readAt(uint64_t index, SpotRecord* out, std::size_t count) const {
@@ -149,12 +133,7 @@ std::size_t SpotFileReader::readAt(uint64_t index, SpotRecord* out, std::size_t 
 }
 
 void SpotFileReader::read(SpotRecord& record) {
-    if (blockEnd_ - blockStart_ < SPOT_RECORD_SIZE)
-        refill();
-    if (blockEnd_ - blockStart_ < SPOT_RECORD_SIZE)
+    if (readAt(position_ / SPOT_RECORD_SIZE, &record, 1) == 0)
         throw AppError(kReadBeyondEnd);
-    std::memcpy(&record, reinterpret_cast<const char*>(block_.data()) + blockStart_,
-                SPOT_RECORD_SIZE);
-    blockStart_ += SPOT_RECORD_SIZE;
     position_ += SPOT_RECORD_SIZE;
 }

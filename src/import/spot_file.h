@@ -86,9 +86,10 @@ private:
     bool backgroundBusy_ = false;
 };
 
-// Reads a record file from the front (OpenSpotFile, ReadSpotRecord,
-// SpotFileAtEnd, CloseSpotFile), in large blocks; positions are 64-bit, so
-// files past 4 GiB read like any other.
+// Reads a record file (OpenSpotFile, ReadSpotRecord, SpotFileAtEnd,
+// CloseSpotFile): one record after another from the front, or large runs of
+// records at their place; positions are 64-bit, so files past 4 GiB read like
+// any other.
 class SpotFileReader {
 public:
     // Opens an existing file for reading and writing (the record file is never
@@ -114,12 +115,8 @@ public:
 
 private:
     SpotFileReader(FileHandle file, uint64_t size);
-    void refill();
 
     FileHandle file_;
     uint64_t fileSize_ = 0;
-    uint64_t position_ = 0;         // bytes handed out as records
-    std::vector<SpotRecord> block_; // filled as raw bytes
-    std::size_t blockStart_ = 0;    // next unread byte in block_
-    std::size_t blockEnd_ = 0;      // bytes valid in block_
+    uint64_t position_ = 0; // bytes handed out by read()
 };

@@ -69,7 +69,7 @@ class BlockScanner {
 public:
     BlockScanner(const SpotFileReader& records, const PathSettings& s)
         : records_(records), s_(s), evaluator_(s),
-          buffer_(std::make_unique<SpotRecord[]>(kBlockRecords)) {}
+          buffer_(std::make_unique_for_overwrite<SpotRecord[]>(kBlockRecords)) {}
 
     void scan(uint64_t first, std::size_t wanted) {
         count = records_.readAt(first, buffer_.get(), wanted);
