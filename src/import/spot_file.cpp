@@ -8,13 +8,6 @@
 
 #include "main/errors.h"
 
-namespace {
-
-// Records per block transfer: about 1.2 MB, a whole number of records.
-constexpr std::size_t kBlockRecords = 65536;
-
-} // namespace
-
 // ---- writer ----------------------------------------------------------------
 
 SpotFileWriter::SpotFileWriter(FileHandle file)

@@ -67,6 +67,7 @@ public:
     void close();
 
 private:
+    // Records per block transfer: about 1.2 MB, a whole number of records.
     static constexpr std::size_t kBlockRecords = 65536;
 
     explicit SpotFileWriter(FileHandle file);
