@@ -75,10 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(csvPath, std::ios::binary | std::ios::trunc)
         .write(csv.data(), static_cast<std::streamsize>(csv.size()));
 
-    // The buffer holds a valid record, as after any earlier import; lines
-    // that supply no time stamp keep its hour and day.
+    // The buffer starts as at program start, all zeros: lines that supply no
+    // time stamp before the first one that does must still be dated.
     SpotRecord buffer{};
-    buffer.day = 1;
     BigReadln reader;
     NullProgress progress;
     std::string error;

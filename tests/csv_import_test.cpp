@@ -218,6 +218,26 @@ TEST(CsvImportTest, RecordBufferCarriesOverFromBeforeTheImport) {
     expectRecord(r[0], {1, 1, loc("\0\0\0\0\0\0\0"), 0, loc("\0\0\0\0\0\0\0"), 0, 28}, "");
 }
 
+// Every record written is dated: a time that no line has supplied yet counts
+// as an empty time field, 1970-01-01 00:00 (day 1, hour 0).
+TEST(CsvImportTest, UndatedBufferIsDatedAsTheEpoch) {
+    const struct {
+        int8_t day, hour;
+        int expectDay, expectHour;
+    } starts[] = {{0, 0, 1, 0}, {40, 3, 1, 0}, {5, 99, 1, 0}, {9, 5, 9, 5}};
+    for (const auto& s : starts) {
+        SpotRecord start{};
+        start.day = s.day;
+        start.hour = s.hour;
+        const std::vector<SpotRecord> r = Import("no commas\n1,\n", start).records();
+        ASSERT_EQ(r.size(), 2u);
+        for (const SpotRecord& record : r) {
+            EXPECT_EQ(record.day, s.expectDay) << int{s.day} << " " << int{s.hour};
+            EXPECT_EQ(record.hour, s.expectHour) << int{s.day} << " " << int{s.hour};
+        }
+    }
+}
+
 TEST(CsvImportTest, TimeStampsOutsideTheCalendarCountAsTheEpoch) {
     const std::string fields = ",C,FN42,0,f,C,JO62,0,0,0,0,14,\n";
     std::string csv;

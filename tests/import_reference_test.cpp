@@ -33,7 +33,8 @@ int8_t lowByte(int32_t v) {
 
 // Whole lines (a line feed ends one, carriage returns vanish, a last line
 // without a line feed counts), then up to 13 fields cut off the front, the
-// rest of the line cut to 999 characters after each.
+// rest of the line cut to 999 characters after each; a record that no time
+// has dated yet is dated 1970-01-01 00:00.
 Outcome referenceImport(const std::string& csv, SpotRecord record) {
     Outcome out;
     std::size_t start = 0;
@@ -72,6 +73,10 @@ Outcome referenceImport(const std::string& csv, SpotRecord record) {
         } catch (const AppError& e) {
             out.error = e.message();
             return out;
+        }
+        if (record.day < 1 || record.day > 31 || record.hour < 0 || record.hour > 23) {
+            record.day = 1; // never dated yet: the epoch
+            record.hour = 0;
         }
         out.records.append(reinterpret_cast<const char*>(&record), sizeof record);
     }
@@ -167,7 +172,7 @@ TEST(ImportReferenceTest, RandomArchivesGiveTheSameRecords) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         const std::string csv = ArchiveMaker(seed).archive(3000, false);
         SpotRecord start{};
-        std::memset(&start, static_cast<int>(seed), sizeof start);
+        std::memset(&start, static_cast<int>(seed * 7), sizeof start); // undated from seed 5 on
         const Outcome expected = referenceImport(csv, start);
         const Outcome actual = realImport(csv, start);
         ASSERT_EQ(actual.error, expected.error) << "seed " << seed;

@@ -24,6 +24,16 @@ private:
     BigReadln& reader_;
 };
 
+// A time that no line has supplied yet (the buffer starts as zeros, or holds
+// what a scan of a damaged file left) counts as an empty time field does:
+// 1970-01-01 00:00 UTC, day 1, hour 0. So every record written is dated.
+void keepDateInRange(SpotRecord& record) {
+    if (record.day < 1 || record.day > 31 || record.hour < 0 || record.hour > 23) {
+        record.day = 1;
+        record.hour = 0;
+    }
+}
+
 } // namespace
 
 void ConvertCsv(BigReadln& reader, SpotFileWriter& out, SpotRecord& recordBuffer,
@@ -37,6 +47,7 @@ void ConvertCsv(BigReadln& reader, SpotFileWriter& out, SpotRecord& recordBuffer
             break;
         if (line.hasComma)
             converter.convert(line.tail, line.commas, line.commaCount, recordBuffer);
+        keepDateInRange(recordBuffer);
         out.write(recordBuffer);
         if (++batchCount == kRecordsPerProgress) {
             ++thousands;
