@@ -25,7 +25,8 @@ struct LineSplit {
     uint16_t commas[kCommas] = {};
 };
 
-// Reads a large text file line by line through one 16384-byte block buffer.
+// Reads a large text file line by line through 16384-byte blocks, which are
+// pieces of the chunks a helper thread reads ahead (ReadAhead).
 // Only a line feed ends a line; carriage returns vanish wherever they stand.
 // Blocks are requested whole; the next block is read as soon as the last byte
 // of the buffer has been consumed, even when that byte ended a line, so that
