@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -19,7 +21,12 @@ namespace {
 struct Outcome {
     std::string records; // the record file's bytes
     std::string error;   // the message, empty when the import succeeded
+    std::string buffer;  // the record buffer's bytes afterwards
 };
+
+std::string bytesOf(const SpotRecord& record) {
+    return {reinterpret_cast<const char*>(&record), sizeof record};
+}
 
 void storeLocator(const std::string& field, SpotLocator& loc) {
     const std::size_t n = std::min<std::size_t>(field.size(), 6);
@@ -72,29 +79,43 @@ Outcome referenceImport(const std::string& csv, SpotRecord record) {
             }
         } catch (const AppError& e) {
             out.error = e.message();
+            out.buffer = bytesOf(record);
             return out;
         }
         if (record.day < 1 || record.day > 31 || record.hour < 0 || record.hour > 23) {
             record.day = 1; // never dated yet: the epoch
             record.hour = 0;
         }
-        out.records.append(reinterpret_cast<const char*>(&record), sizeof record);
+        out.records += bytesOf(record);
     }
+    out.buffer = bytesOf(record);
     return out;
 }
 
-Outcome realImport(const std::string& csv, SpotRecord record) {
+// The import command, and beside it the conversion in smaller chunks, so
+// that lines, their fields and failures meet chunk edges everywhere.
+constexpr std::size_t kChunkSizes[] = {0 /* the command's own */, 1000, 65536};
+
+Outcome realImport(const std::string& csv, SpotRecord record, std::size_t chunkSize) {
     TempDir dir;
     const std::string path = dir.write("month.csv", csv);
-    BigReadln reader;
     NullProgress progress;
     Outcome out;
     try {
-        RunImport(path, dir.path(), record, reader, progress);
+        if (chunkSize == 0) {
+            BigReadln reader;
+            RunImport(path, dir.path(), record, reader, progress);
+        } else {
+            FileHandle file = FileHandle::open(path, O_RDONLY);
+            SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
+            ConvertCsv(file, writer, record, progress, chunkSize);
+            writer.close();
+        }
     } catch (const AppError& e) {
         out.error = e.message();
     }
     out.records = dir.read(kSpotFileName);
+    out.buffer = bytesOf(record);
     return out;
 }
 
@@ -174,10 +195,16 @@ TEST(ImportReferenceTest, RandomArchivesGiveTheSameRecords) {
         SpotRecord start{};
         std::memset(&start, static_cast<int>(seed * 7), sizeof start); // undated from seed 5 on
         const Outcome expected = referenceImport(csv, start);
-        const Outcome actual = realImport(csv, start);
-        ASSERT_EQ(actual.error, expected.error) << "seed " << seed;
-        ASSERT_EQ(actual.records.size(), expected.records.size()) << "seed " << seed;
-        ASSERT_TRUE(actual.records == expected.records) << "seed " << seed;
+        for (const std::size_t chunkSize : kChunkSizes) {
+            const Outcome actual = realImport(csv, start, chunkSize);
+            ASSERT_EQ(actual.error, expected.error) << "seed " << seed << ", chunk " << chunkSize;
+            ASSERT_EQ(actual.records.size(), expected.records.size())
+                << "seed " << seed << ", chunk " << chunkSize;
+            ASSERT_TRUE(actual.records == expected.records)
+                << "seed " << seed << ", chunk " << chunkSize;
+            ASSERT_TRUE(actual.buffer == expected.buffer)
+                << "seed " << seed << ", chunk " << chunkSize;
+        }
     }
 }
 
@@ -186,10 +213,29 @@ TEST(ImportReferenceTest, RandomArchivesFailAtTheSameLine) {
     for (unsigned seed = 100; seed < 112; ++seed) {
         const std::string csv = ArchiveMaker(seed).archive(3000, true);
         const Outcome expected = referenceImport(csv, SpotRecord{});
-        const Outcome actual = realImport(csv, SpotRecord{});
-        ASSERT_EQ(actual.error, expected.error) << "seed " << seed;
-        ASSERT_TRUE(actual.records == expected.records) << "seed " << seed;
+        for (const std::size_t chunkSize : kChunkSizes) {
+            const Outcome actual = realImport(csv, SpotRecord{}, chunkSize);
+            ASSERT_EQ(actual.error, expected.error) << "seed " << seed << ", chunk " << chunkSize;
+            ASSERT_TRUE(actual.records == expected.records)
+                << "seed " << seed << ", chunk " << chunkSize;
+            ASSERT_TRUE(actual.buffer == expected.buffer)
+                << "seed " << seed << ", chunk " << chunkSize;
+        }
         failures += expected.error.empty() ? 0 : 1;
     }
     EXPECT_GT(failures, 6); // the archives do exercise the error path
+}
+
+// A helper's chunk may be the first to hold lines, and none of them dated:
+// its records, and the buffer after them, take the undated start and date it.
+TEST(ImportReferenceTest, FirstLinesInALaterChunkWithoutATime) {
+    const std::string csv = std::string(1500, 'x') + "\nno time\n,\n";
+    SpotRecord start{};
+    std::memset(&start, 0x55, sizeof start); // undated
+    const Outcome expected = referenceImport(csv, start);
+    for (const std::size_t chunkSize : kChunkSizes) {
+        const Outcome actual = realImport(csv, start, chunkSize);
+        EXPECT_TRUE(actual.records == expected.records) << "chunk " << chunkSize;
+        EXPECT_TRUE(actual.buffer == expected.buffer) << "chunk " << chunkSize;
+    }
 }

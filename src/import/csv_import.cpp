@@ -1,15 +1,19 @@
 #include "import/csv_import.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <semaphore>
 
+#include "import/chunk_records.h"
+#include "import/csv_chunk.h"
 #include "import/csv_line.h"
 #include "main/errors.h"
+#include "main/worker_thread.h"
 
 namespace {
 
 constexpr int kRecordsPerProgress = 1000;
 constexpr int64_t kThousandsPerEvents = 100;
-static_assert(kCsvTailLength <= UINT16_MAX, "comma offsets in the tail are 16-bit");
 
 // Closes the reader when the import leaves early; the error on its way out is
 // the one to show, so closing stays quiet.
@@ -24,38 +28,99 @@ private:
     BigReadln& reader_;
 };
 
-// A time that no line has supplied yet (the buffer starts as zeros, or holds
-// what a scan of a damaged file left) counts as an empty time field does:
-// 1970-01-01 00:00 UTC, day 1, hour 0. So every record written is dated.
-void keepDateInRange(SpotRecord& record) {
-    if (record.day < 1 || record.day > 31 || record.hour < 0 || record.hour > 23) {
-        record.day = 1;
-        record.hour = 0;
+// Appends records to the file and reports progress after every 1000th.
+class RecordOutput {
+public:
+    RecordOutput(SpotFileWriter& out, ProgressSink& progress) : out_(out), progress_(progress) {}
+
+    void operator()(const SpotRecord& record) {
+        out_.write(record);
+        if (++batchCount_ == kRecordsPerProgress)
+            thousandDone(record);
     }
-}
+
+    void operator()(const SpotRecord* records, std::size_t count) {
+        while (count > 0) {
+            const std::size_t n =
+                std::min(count, static_cast<std::size_t>(kRecordsPerProgress - batchCount_));
+            out_.write(records, n);
+            records += n;
+            count -= n;
+            batchCount_ += static_cast<int>(n);
+            if (batchCount_ == kRecordsPerProgress)
+                thousandDone(records[-1]);
+        }
+    }
+
+private:
+    void thousandDone(const SpotRecord& last) {
+        ++thousands_;
+        progress_.showProgress(ProgressText(thousands_, last.day));
+        if (thousands_ % kThousandsPerEvents == 0)
+            progress_.processEvents();
+        batchCount_ = 0;
+    }
+
+    SpotFileWriter& out_;
+    ProgressSink& progress_;
+    int batchCount_ = 0;
+    int64_t thousands_ = 0;
+};
 
 } // namespace
 
-void ConvertCsv(BigReadln& reader, SpotFileWriter& out, SpotRecord& recordBuffer,
-                ProgressSink& progress) {
-    CsvLineConverter converter;
-    LineSplit line;
-    int batchCount = 0;
-    int64_t thousands = 0;
-    while (!reader.big_eof()) {
-        if (!reader.big_read_split(kCsvTailLength, line))
-            break;
-        if (line.hasComma)
-            converter.convert(line.tail, line.commas, line.commaCount, recordBuffer);
-        keepDateInRange(recordBuffer);
-        out.write(recordBuffer);
-        if (++batchCount == kRecordsPerProgress) {
-            ++thousands;
-            progress.showProgress(ProgressText(thousands, recordBuffer.day));
-            if (thousands % kThousandsPerEvents == 0)
-                progress.processEvents();
-            batchCount = 0;
-        }
+// The calling thread converts the even chunks straight into the record
+// buffer; a helper converts each odd one meanwhile, before the record that
+// precedes it is known (ChunkRecords), and the calling thread completes and
+// writes its records in turn. Chunks are read in file order, each by the
+// thread that converts it, so that pipes work as files do. The helper's
+// records alternate between two stores, so that it can go on with its next
+// chunk while the calling thread writes the last one's.
+void ConvertCsv(FileHandle& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
+                ProgressSink& progress, std::size_t chunkSize) {
+    RecordOutput output(out, progress);
+    CsvChunk mine(chunkSize);
+    CsvChunk theirs(chunkSize);
+    CsvLineConverter myConverter;
+    CsvLineConverter theirConverter;
+    ChunkRecords theirRecords[2] = {ChunkRecords(chunkSize + 1), ChunkRecords(chunkSize + 1)};
+    std::binary_semaphore theirsRead(0);
+    // Declared after everything its jobs use: leaving early, its destructor
+    // waits for the job at hand.
+    WorkerThread helper;
+    // Never throws: the chunk and its records keep their failures for commit().
+    const auto startHelper = [&](ChunkRecords& records) {
+        helper.start([&csv, &mine, &theirs, &records, &theirConverter, &theirsRead] {
+            theirs.read(csv, &mine);
+            theirsRead.release();
+            records.convert(theirs, theirConverter);
+        });
+    };
+    int slot = 0;
+    mine.read(csv, nullptr);
+    bool helped = !mine.last();
+    if (helped)
+        startHelper(theirRecords[slot]);
+    for (;;) {
+        mine.forEachLine([&](const LineSplit& line) {
+            myConverter.convertLine(line, recordBuffer);
+            output(recordBuffer);
+        });
+        if (!helped)
+            return;
+        theirsRead.acquire();
+        const bool more = !theirs.last();
+        if (more)
+            mine.read(csv, &theirs);
+        helper.wait();
+        const ChunkRecords& done = theirRecords[slot];
+        slot = 1 - slot;
+        helped = more && !mine.last();
+        if (helped)
+            startHelper(theirRecords[slot]);
+        done.commit(recordBuffer, output);
+        if (!more)
+            return;
     }
 }
 
@@ -71,7 +136,7 @@ void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
     // file before the error leaves this function.
     SpotFileWriter out = SpotFileWriter::create(dir / kSpotFileName);
     try {
-        ConvertCsv(reader, out, recordBuffer, progress);
+        ConvertCsv(reader.big_file(), out, recordBuffer, progress);
     } catch (const AppError&) {
         // Records are written in the background: a write that failed there
         // came before this line's error, and is the one to report.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,15 +10,19 @@
 #include "import/spot_file.h"
 #include "main/progress.h"
 
-// Reads every remaining line of `reader` and appends one record per line to
-// `out`, building each in `recordBuffer`, which is never cleared: a field a
-// line does not supply keeps its last value. A read that delivers no byte
-// gives no line and no record. Progress after every 1000th record ("25k  3"),
-// events after every 100,000th. The first failure (a field 5, 9 or 13 that is
-// no integer, a read or write error) ends the conversion; the records of the
-// lines before it have been handed to `out`.
-void ConvertCsv(BigReadln& reader, SpotFileWriter& out, SpotRecord& recordBuffer,
-                ProgressSink& progress);
+// The CSV is read in chunks of this size, two at a time.
+inline constexpr std::size_t kCsvChunkSize = std::size_t{1} << 20;
+
+// Reads every line of `csv` from where it stands and appends one record per
+// line to `out`, building each in `recordBuffer`, which is never cleared: a
+// field a line does not supply keeps its last value. Bytes after the last
+// line feed make a last line. Progress after every 1000th record ("25k  3"),
+// events after every 100,000th, on the calling thread. The first failure (a
+// field 5, 9 or 13 that is no integer, a read or write error) ends the
+// conversion; the records of the lines before it have been handed to `out`,
+// and `recordBuffer` holds what the lines up to the failing one put there.
+void ConvertCsv(FileHandle& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
+                ProgressSink& progress, std::size_t chunkSize = kCsvChunkSize);
 
 // The import command in folder `dir`: opens the CSV (the path "-" reads
 // standard input), creates "spotlane.dat" there and appends one record per

@@ -4,12 +4,19 @@
 #include <cstdint>
 #include <string_view>
 
-#include "import/big_readln.h"
+#include "import/csv_chunk.h"
 #include "import/spot_file.h"
 #include "import/spot_time.h"
 
-// Only this much of a line after its first comma is ever looked at.
-inline constexpr std::size_t kCsvTailLength = 999;
+// A time that no line has supplied yet (the buffer starts as zeros, or holds
+// what a scan of a damaged file left) counts as an empty time field does:
+// 1970-01-01 00:00 UTC, day 1, hour 0. So every record written is dated.
+inline void DateIfUndated(SpotRecord& record) {
+    if (record.day < 1 || record.day > 31 || record.hour < 0 || record.hour > 23) {
+        record.day = 1;
+        record.hour = 0;
+    }
+}
 
 // Turns the fields of one archive line into the record buffer. Fields are
 // numbered from 1 and count only when a comma follows them; of the 13 that
@@ -25,6 +32,14 @@ public:
     // the fields before it already stored.
     void convert(std::string_view tail, const uint16_t* commas, std::size_t count,
                  SpotRecord& record);
+
+    // The record a whole line makes of the buffer: its fields stored, then
+    // dated if it is still undated.
+    void convertLine(const LineSplit& line, SpotRecord& record) {
+        if (line.hasComma)
+            convert(line.tail, line.commas, line.commaCount, record);
+        DateIfUndated(record);
+    }
 
 private:
     static constexpr std::size_t kTimeTextMax = 18;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,6 +16,25 @@
 // with a hard-to-predict end.
 
 inline constexpr std::size_t kNoOffset = SIZE_MAX;
+
+// Appends [begin, end) without its carriage returns to `out`, until `out`
+// holds `limit` characters.
+inline void AppendWithoutCr(std::string& out, const char* begin, const char* end,
+                            std::size_t limit) {
+    while (begin < end && out.size() < limit) {
+        if (*begin == '\r') {
+            ++begin;
+            continue;
+        }
+        const auto* cr = static_cast<const char*>(
+            std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
+        const char* runEnd = cr != nullptr ? cr : end;
+        const std::size_t n =
+            std::min(static_cast<std::size_t>(runEnd - begin), limit - out.size());
+        out.append(begin, n);
+        begin += n;
+    }
+}
 
 // Finds the first `max` commas of [text, text + size) and stores their
 // offsets in `offsets`; returns how many it found. Nothing beyond

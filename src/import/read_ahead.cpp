@@ -2,7 +2,7 @@
 
 ReadAhead::ReadAhead() {
     for (Chunk& chunk : chunks_)
-        chunk.bytes = std::make_unique_for_overwrite<char[]>(kChunkSize + kSlack);
+        chunk.bytes = std::make_unique_for_overwrite<char[]>(kChunkSize);
 }
 
 ReadAhead::~ReadAhead() {

@@ -15,8 +15,6 @@
 class ReadAhead {
 public:
     static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-    // Bytes after every piece that may be read (their contents do not matter).
-    static constexpr std::size_t kSlack = 64;
 
     ReadAhead();
     ~ReadAhead();

@@ -1,5 +1,6 @@
 #include "import/spot_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -47,6 +48,11 @@ void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count) {
         throw;
     }
     written_ += count;
+    // Starts writing the block to the disk now, not all at once when the file
+    // is closed: the system would otherwise flush the whole rewritten file
+    // there, keeping the caller waiting. A refusal changes nothing.
+    (void)sync_file_range(file_.fd(), static_cast<off_t>((written_ - count) * SPOT_RECORD_SIZE),
+                          static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
 }
 
 void SpotFileWriter::waitForBackground() {
@@ -57,6 +63,18 @@ void SpotFileWriter::waitForBackground() {
 }
 
 // The full block goes to the helper thread; the caller fills the other one.
+void SpotFileWriter::write(const SpotRecord* records, std::size_t count) {
+    while (count > 0) {
+        const std::size_t n = std::min(count, kBlockRecords - filled_);
+        std::memcpy(fill_.get() + filled_, records, n * sizeof(SpotRecord));
+        filled_ += n;
+        records += n;
+        count -= n;
+        if (filled_ == kBlockRecords)
+            handOver();
+    }
+}
+
 void SpotFileWriter::handOver() {
     waitForBackground();
     if (!spare_)

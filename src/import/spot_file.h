@@ -57,6 +57,7 @@ public:
         if (++filled_ == kBlockRecords)
             handOver();
     }
+    void write(const SpotRecord* records, std::size_t count);
     // Writes every pending record. A short write leaves only whole records in
     // the file and fails with "Disk full"; a failure of an earlier block
     // written in the background is reported here too.
