@@ -4,6 +4,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <vector>
 
 #include "main/errors.h"
 #include "main/file_handle.h"
@@ -61,43 +62,63 @@ private:
     int8_t bandIndex_[256];
 };
 
-// One block of the record file as one thread handles it: read at its place,
-// cut after the first record dated after the last day (which ends the scan),
-// and evaluated into a grid of its own, to be added only if the scan gets
-// that far.
+// One block of the record file as one thread handles it: read at its place
+// in short runs that stay in the cache while they are evaluated, cut after
+// the first record dated after the last day (which ends the scan), and
+// evaluated into a grid of its own, to be added only if the scan gets that
+// far. Of its records it keeps what the progress display needs.
 class BlockScanner {
 public:
     BlockScanner(const SpotFileReader& records, const PathSettings& s)
         : records_(records), s_(s), evaluator_(s),
-          buffer_(std::make_unique_for_overwrite<SpotRecord[]>(kBlockRecords)) {}
+          buffer_(std::make_unique_for_overwrite<SpotRecord[]>(kRunRecords)) {}
 
     void scan(uint64_t first, std::size_t wanted) {
-        count = records_.readAt(first, buffer_.get(), wanted);
-        shortRead = count < wanted;
+        count = 0;
+        shortRead = false;
         stop = false;
-        for (std::size_t i = 0; i < count; ++i)
-            if (buffer_[i].day > s_.dayhi) {
-                stop = true;
-                count = i + 1;
-                break;
-            }
         grid.clear();
         matchCount = 0;
-        evaluator_.evaluate(buffer_.get(), count, grid, matchCount);
+        progressDays_.clear();
+        while (count < wanted && !shortRead && !stop) {
+            const std::size_t asked = std::min(kRunRecords, wanted - count);
+            std::size_t got = records_.readAt(first + count, buffer_.get(), asked);
+            shortRead = got < asked;
+            for (std::size_t i = 0; i < got; ++i)
+                if (buffer_[i].day > s_.dayhi) {
+                    stop = true;
+                    got = i + 1;
+                    break;
+                }
+            evaluator_.evaluate(buffer_.get(), got, grid, matchCount);
+            // The day of every 1000th record of the file.
+            for (uint64_t next = ((first + count) / kRecordsPerProgress + 1) * kRecordsPerProgress;
+                 next <= first + count + got; next += kRecordsPerProgress)
+                progressDays_.push_back(buffer_[next - first - count - 1].day);
+            if (got > 0)
+                last = buffer_[got - 1];
+            count += got;
+        }
     }
-    const SpotRecord& record(std::size_t i) const { return buffer_[i]; }
+    // The day of the k-th 1000th record in the block.
+    int progressDay(std::size_t k) const { return progressDays_[k]; }
 
     std::size_t count = 0;  // records read and evaluated
     bool shortRead = false; // the file ended before the block did
     bool stop = false;      // the last record is dated after the last day
+    SpotRecord last{};      // the last record, if any
     PathGrid grid;
     int64_t matchCount = 0;
 
 private:
+    // Records read at a time: about 150 KB.
+    static constexpr std::size_t kRunRecords = 8192;
+
     const SpotFileReader& records_;
     const PathSettings& s_;
     SpotEvaluator evaluator_;
     std::unique_ptr<SpotRecord[]> buffer_;
+    std::vector<int8_t> progressDays_;
 };
 
 // The scan's running totals, fed block by block in file order.
@@ -112,17 +133,17 @@ public:
         grid_.add(block.grid);
         matchCount_ += block.matchCount;
         const auto count = static_cast<int64_t>(block.count);
+        std::size_t k = 0;
         for (int64_t next = (read_ / kRecordsPerProgress + 1) * kRecordsPerProgress;
              next <= read_ + count; next += kRecordsPerProgress) {
             const int64_t thousands = next / kRecordsPerProgress;
-            const auto index = static_cast<std::size_t>(next - read_ - 1);
-            progress_.showProgress(ProgressText(thousands, block.record(index).day));
+            progress_.showProgress(ProgressText(thousands, block.progressDay(k++)));
             if (thousands % kThousandsPerEvents == 0)
                 progress_.processEvents();
         }
         read_ += count;
         if (block.count > 0)
-            lastRecord_ = block.record(block.count - 1);
+            lastRecord_ = block.last;
     }
     ScanTotals totals() const { return {read_ / kRecordsPerProgress, matchCount_}; }
 
