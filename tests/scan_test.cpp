@@ -107,6 +107,27 @@ TEST(ScanTest, StopsAfterTheFirstRecordDatedAfterTheLastDay) {
     EXPECT_EQ(run.progress.texts, std::vector<std::string>{"       "});
 }
 
+// The file is scanned in blocks on two threads; wherever the late record
+// stands, nothing after it counts.
+TEST(ScanTest, StopsInWhicheverBlockTheLateRecordStands) {
+    TempDir dir;
+    for (const std::size_t late : {std::size_t{70000}, std::size_t{140000}, std::size_t{327000}}) {
+        std::vector<SpotRecord> records(5 * 65536, onDay(kMatch, 1));
+        records[late].day = 40;
+        writeFile(dir, records);
+        std::ofstream(dir.file("spotlane.dat"), std::ios::binary | std::ios::app) << "partial";
+        ScanRun run;
+        scan(dir, StartupSettings('.'), run);
+        EXPECT_EQ(line(run.report, 7), std::to_string((late + 1) / 1000) +
+                                           "k spots were read from spotlane.dat from which " +
+                                           std::to_string(late) +
+                                           " were found between the two regions.")
+            << late;
+        EXPECT_EQ(run.last.day, 40) << late;
+        EXPECT_EQ(run.progress.texts.size(), 1 + (late + 1) / 1000) << late;
+    }
+}
+
 TEST(ScanTest, LastDayBeforeTheFirstRecordReadsExactlyOne) {
     TempDir dir;
     writeFile(dir, {onDay(kMatch, 1), onDay(kMatch, 2)});

@@ -15,7 +15,7 @@ WorkerThread::~WorkerThread() {
     thread_.join();
 }
 
-void WorkerThread::start(std::function<void()> job) {
+bool WorkerThread::inBackground() {
     if (!thread_.joinable() && !inline_) {
         try {
             thread_ = std::thread([this] { run(); });
@@ -23,7 +23,11 @@ void WorkerThread::start(std::function<void()> job) {
             inline_ = true; // no thread to be had: the owner's thread does the work
         }
     }
-    if (inline_) {
+    return !inline_;
+}
+
+void WorkerThread::start(std::function<void()> job) {
+    if (!inBackground()) {
         try {
             job();
         } catch (...) {

@@ -18,6 +18,9 @@ public:
     WorkerThread& operator=(const WorkerThread&) = delete;
 
     void start(std::function<void()> job);
+    // Whether jobs run on a thread of their own (starting it if need be), so
+    // that a job may wait for its owner.
+    bool inBackground();
     void wait();
 
 private:

@@ -1,0 +1,36 @@
+#include "path/block_scan.h"
+
+#include <algorithm>
+
+BlockScanner::BlockScanner(const SpotFileReader& records, const PathSettings& s)
+    : records_(records), s_(s), evaluator_(s),
+      buffer_(std::make_unique_for_overwrite<SpotRecord[]>(kRunRecords)) {}
+
+void BlockScanner::scan(uint64_t first, std::size_t wanted, BlockResult& out) {
+    out.count = 0;
+    out.shortRead = false;
+    out.stop = false;
+    out.grid.clear();
+    out.matchCount = 0;
+    out.progressDays.clear();
+    out.failure = nullptr;
+    while (out.count < wanted && !out.shortRead && !out.stop) {
+        const uint64_t at = first + out.count;
+        const std::size_t asked = std::min(kRunRecords, wanted - out.count);
+        std::size_t got = records_.readAt(at, buffer_.get(), asked);
+        out.shortRead = got < asked;
+        for (std::size_t i = 0; i < got; ++i)
+            if (buffer_[i].day > s_.dayhi) {
+                out.stop = true;
+                got = i + 1;
+                break;
+            }
+        evaluator_.evaluate(buffer_.get(), got, out.grid, out.matchCount);
+        for (uint64_t next = (at / kScanRecordsPerProgress + 1) * kScanRecordsPerProgress;
+             next <= at + got; next += kScanRecordsPerProgress)
+            out.progressDays.push_back(buffer_[next - at - 1].day);
+        if (got > 0)
+            out.last = buffer_[got - 1];
+        out.count += got;
+    }
+}
