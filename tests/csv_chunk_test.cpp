@@ -28,15 +28,18 @@ std::vector<Split> splitInChunks(const std::string& path, std::size_t chunkSize)
     FileHandle file = FileHandle::open(path, O_RDONLY);
     CsvChunk chunks[2] = {CsvChunk(chunkSize), CsvChunk(chunkSize)};
     std::vector<Split> lines;
-    const auto collect = [&lines](const LineSplit& s) {
-        lines.push_back({s.hasComma, std::string(s.tail), {s.commas, s.commas + s.commaCount}});
+    const auto collect = [&lines](CsvChunk& chunk) {
+        while (chunk.nextLine()) {
+            const LineSplit& s = chunk.line();
+            lines.push_back({s.hasComma, std::string(s.tail), {s.commas, s.commas + s.commaCount}});
+        }
     };
     chunks[0].read(file, nullptr);
     for (int current = 0;; current = 1 - current) {
         const bool last = chunks[current].last();
         if (!last)
             chunks[1 - current].read(file, &chunks[current]);
-        chunks[current].forEachLine(collect);
+        collect(chunks[current]);
         if (last)
             return lines;
     }
@@ -94,8 +97,6 @@ TEST(CsvChunkTest, AReadFailureComesAfterTheLinesBeforeIt) {
     CsvChunk chunk(4096);
     chunk.read(folder, nullptr);
     EXPECT_TRUE(chunk.last());
-    int lines = 0;
-    EXPECT_EQ(MessageOf([&] { chunk.forEachLine([&lines](const LineSplit&) { ++lines; }); }),
-              "File access denied");
-    EXPECT_EQ(lines, 0);
+    EXPECT_EQ(MessageOf([&] { chunk.nextLine(); }), "File access denied");
+    EXPECT_FALSE(chunk.nextLine());
 }

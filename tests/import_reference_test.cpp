@@ -239,3 +239,25 @@ TEST(ImportReferenceTest, FirstLinesInALaterChunkWithoutATime) {
         EXPECT_TRUE(actual.buffer == expected.buffer) << "chunk " << chunkSize;
     }
 }
+
+// Chunks of very short lines hold more lines than the helper keeps records
+// for; the calling thread converts the rest, also where one fails.
+TEST(ImportReferenceTest, ChunksOfVeryShortLines) {
+    const char* const shortLines[] = {"\n", ",\n", "x\n", ",,\n", "\r\n", ",7,\n"};
+    const std::string full = "1,1583028000,r,JO62,-5,b,t,FN42,23,0,1,2,14,x\n";
+    for (const bool withError : {false, true}) {
+        std::string csv;
+        for (int i = 0; i < 20000; ++i)
+            csv += i % 37 == 0 ? full : shortLines[i % 6];
+        if (withError)
+            csv.insert(csv.find('\n', csv.size() * 7 / 10) + 1, "1,2,3,4,abc,\n");
+        const Outcome expected = referenceImport(csv, SpotRecord{});
+        ASSERT_EQ(expected.error.empty(), !withError);
+        for (const std::size_t chunkSize : kChunkSizes) {
+            const Outcome actual = realImport(csv, SpotRecord{}, chunkSize);
+            EXPECT_EQ(actual.error, expected.error) << "chunk " << chunkSize;
+            EXPECT_TRUE(actual.records == expected.records) << "chunk " << chunkSize;
+            EXPECT_TRUE(actual.buffer == expected.buffer) << "chunk " << chunkSize;
+        }
+    }
+}

@@ -34,9 +34,9 @@ void convertBoth(CsvLineConverter& converter, const LineSplit& line, SpotRecord&
 
 } // namespace
 
-ChunkRecords::ChunkRecords(std::size_t maxRecords)
-    : records_(std::make_unique_for_overwrite<SpotRecord[]>(maxRecords)),
-      known_(std::make_unique_for_overwrite<ByteMask[]>(maxRecords)) {}
+ChunkRecords::ChunkRecords(std::size_t capacity)
+    : capacity_(capacity), records_(std::make_unique_for_overwrite<SpotRecord[]>(capacity)),
+      known_(std::make_unique_for_overwrite<ByteMask[]>(capacity)) {}
 
 ChunkRecords::ByteMask ChunkRecords::knownBytes(const SpotRecord& a, const SpotRecord& b) {
     const auto* x = reinterpret_cast<const unsigned char*>(&a);
@@ -69,11 +69,12 @@ void ChunkRecords::convert(CsvChunk& chunk, CsvLineConverter& converter) {
     unsettled_ = 0;
     failure_ = nullptr;
     try {
-        chunk.forEachLine([&](const LineSplit& line) {
+        while (count_ < capacity_ && chunk.nextLine()) {
+            const LineSplit& line = chunk.line();
             if (settled) {
                 converter.convertLine(line, a);
                 records_[count_++] = a;
-                return;
+                continue;
             }
             convertBoth(converter, line, a, b);
             const ByteMask known = knownBytes(a, b);
@@ -81,7 +82,7 @@ void ChunkRecords::convert(CsvChunk& chunk, CsvLineConverter& converter) {
             known_[count_] = known;
             unsettled_ = ++count_;
             settled = known == kAllKnown;
-        });
+        }
     } catch (...) {
         failure_ = std::current_exception();
     }

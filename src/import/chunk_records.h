@@ -19,12 +19,15 @@
 // known. After that, one conversion is enough.
 class ChunkRecords {
 public:
-    // Room for `maxRecords` records: one per line a chunk can hold.
-    explicit ChunkRecords(std::size_t maxRecords);
+    // Room for `capacity` records.
+    explicit ChunkRecords(std::size_t capacity);
 
-    // Converts every line of `chunk` with `converter`. Never throws: a failure
-    // (a bad field, a failed read) ends the chunk and is kept for commit().
+    // Converts the lines of `chunk` with `converter`, as many as there is
+    // room for: the rest are left in the chunk. Never throws: a failure (a bad
+    // field, a failed read) ends the chunk and is kept for commit().
     void convert(CsvChunk& chunk, CsvLineConverter& converter);
+    // Whether the chunk had lines left over when the room ran out.
+    bool full() const { return count_ == capacity_; }
 
     // Hands the records in order to `emit` (called with a pointer to the
     // first of some records and their count), completed from `before`, the record that precedes the
@@ -40,6 +43,7 @@ private:
     static ByteMask knownBytes(const SpotRecord& a, const SpotRecord& b);
     static SpotRecord completed(const SpotRecord& record, ByteMask known, const SpotRecord& before);
 
+    std::size_t capacity_;
     std::unique_ptr<SpotRecord[]> records_;
     std::unique_ptr<ByteMask[]> known_; // for the first unsettled_ records
     std::size_t count_ = 0;

@@ -60,6 +60,7 @@ void CsvChunk::read(FileHandle& file, const CsvChunk* previous) {
         failure_ = std::current_exception();
     }
     last_ = filled_ < size_;
+    stage_ = Stage::FirstLine;
     carriedIn_ = previous != nullptr ? previous->carriedOut_ : PartialLine();
     const char* begin = bytes_.get();
     const char* end = begin + filled_;
@@ -76,6 +77,32 @@ void CsvChunk::read(FileHandle& file, const CsvChunk* previous) {
         static_cast<std::size_t>(static_cast<const char*>(memrchr(begin, '\n', filled_)) - begin);
     carriedOut_ = PartialLine();
     carriedOut_.take(begin + lastLineFeed_ + 1, end);
+}
+
+bool CsvChunk::nextLine() {
+    if (stage_ == Stage::FirstLine && firstLineFeed_ < filled_) {
+        // The line the chunk before left unfinished ends here.
+        PartialLine first = carriedIn_;
+        first.take(bytes_.get(), bytes_.get() + firstLineFeed_);
+        first.splitInto(storage_, split_);
+        next_ = firstLineFeed_ + 1;
+        stage_ = Stage::MoreLines;
+        return true;
+    }
+    if (stage_ == Stage::MoreLines && next_ <= lastLineFeed_) {
+        next_ = splitLine(next_);
+        return true;
+    }
+    if (stage_ == Stage::Done)
+        return false;
+    stage_ = Stage::Done;
+    if (failure_)
+        std::rethrow_exception(failure_);
+    if (last_ && carriedOut_.started()) {
+        carriedOut_.splitInto(storage_, split_);
+        return true;
+    }
+    return false;
 }
 
 // The common line is split in one pass over its bytes: it is not too long and

@@ -57,18 +57,22 @@ public:
 
     // Reads the chunk of `file` that follows `previous` (nullptr: the first).
     // `previous` must not change meanwhile; it may be split at the same time.
-    // A failed read is kept for forEachLine: the bytes before it count.
+    // A failed read is kept for nextLine: the bytes before it count.
     void read(FileHandle& file, const CsvChunk* previous);
     // True when the data ended in this chunk, or a read failed.
     bool last() const { return last_; }
 
-    // Calls onLine(const LineSplit&) for each line that ends in the chunk, in
-    // order, and for the data's last line if it ends without a line feed.
-    // Then rethrows the read failure, if any: the unfinished line it cut is
-    // lost, every earlier line was delivered.
-    template <class OnLine> void forEachLine(OnLine&& onLine);
+    // Moves to the chunk's next line: each line that ends in the chunk, in
+    // order, then the data's last line if it ends without a line feed. False
+    // when there is none left. After the last line, rethrows the read
+    // failure, if any: the unfinished line it cut is lost.
+    bool nextLine();
+    // The line nextLine moved to; valid until the next call.
+    const LineSplit& line() const { return split_; }
 
 private:
+    enum class Stage { FirstLine, MoreLines, Done };
+
     // Splits the complete line at `pos` (up to lastLineFeed_) into split_;
     // returns the position after its line feed.
     std::size_t splitLine(std::size_t pos);
@@ -82,25 +86,8 @@ private:
     PartialLine carriedOut_;        // the line this chunk leaves unfinished
     std::size_t firstLineFeed_ = 0; // positions in bytes_; equal to filled_: none
     std::size_t lastLineFeed_ = 0;
+    Stage stage_ = Stage::Done;
+    std::size_t next_ = 0; // where the next line starts, in stage MoreLines
     LineSplit split_;
     std::string storage_; // the tail of a line gathered from pieces
 };
-
-template <class OnLine> void CsvChunk::forEachLine(OnLine&& onLine) {
-    if (firstLineFeed_ < filled_) {
-        PartialLine first = carriedIn_;
-        first.take(bytes_.get(), bytes_.get() + firstLineFeed_);
-        first.splitInto(storage_, split_);
-        onLine(static_cast<const LineSplit&>(split_));
-        for (std::size_t pos = firstLineFeed_ + 1; pos <= lastLineFeed_;) {
-            pos = splitLine(pos);
-            onLine(static_cast<const LineSplit&>(split_));
-        }
-    }
-    if (failure_)
-        std::rethrow_exception(failure_);
-    if (last_ && carriedOut_.started()) {
-        carriedOut_.splitInto(storage_, split_);
-        onLine(static_cast<const LineSplit&>(split_));
-    }
-}

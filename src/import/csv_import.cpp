@@ -13,6 +13,9 @@
 namespace {
 
 constexpr int kRecordsPerProgress = 1000;
+// The helper stores one record per this many bytes of its chunk at most: an
+// archive's lines are ten times as long.
+constexpr std::size_t kBytesPerStoredRecord = 8;
 constexpr int64_t kThousandsPerEvents = 100;
 
 // Closes the reader when the import leaves early; the error on its way out is
@@ -75,7 +78,9 @@ private:
 // writes its records in turn. Chunks are read in file order, each by the
 // thread that converts it, so that pipes work as files do. The helper's
 // records alternate between two stores, so that it can go on with its next
-// chunk while the calling thread writes the last one's.
+// chunk while the calling thread writes the last one's. A store holds the
+// records of an archive's chunk many times over; the lines of a chunk of
+// far shorter ones that do not fit are converted by the calling thread.
 void ConvertCsv(FileHandle& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
                 ProgressSink& progress, std::size_t chunkSize) {
     RecordOutput output(out, progress);
@@ -83,7 +88,8 @@ void ConvertCsv(FileHandle& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
     CsvChunk theirs(chunkSize);
     CsvLineConverter myConverter;
     CsvLineConverter theirConverter;
-    ChunkRecords theirRecords[2] = {ChunkRecords(chunkSize + 1), ChunkRecords(chunkSize + 1)};
+    const std::size_t capacity = chunkSize / kBytesPerStoredRecord + 1;
+    ChunkRecords theirRecords[2] = {ChunkRecords(capacity), ChunkRecords(capacity)};
     std::binary_semaphore theirsRead(0);
     // Declared after everything its jobs use: leaving early, its destructor
     // waits for the job at hand.
@@ -96,16 +102,19 @@ void ConvertCsv(FileHandle& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
             records.convert(theirs, theirConverter);
         });
     };
+    const auto convertRest = [&](CsvChunk& chunk) {
+        while (chunk.nextLine()) {
+            myConverter.convertLine(chunk.line(), recordBuffer);
+            output(recordBuffer);
+        }
+    };
     int slot = 0;
     mine.read(csv, nullptr);
     bool helped = !mine.last();
     if (helped)
         startHelper(theirRecords[slot]);
     for (;;) {
-        mine.forEachLine([&](const LineSplit& line) {
-            myConverter.convertLine(line, recordBuffer);
-            output(recordBuffer);
-        });
+        convertRest(mine);
         if (!helped)
             return;
         theirsRead.acquire();
@@ -116,9 +125,17 @@ void ConvertCsv(FileHandle& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
         const ChunkRecords& done = theirRecords[slot];
         slot = 1 - slot;
         helped = more && !mine.last();
-        if (helped)
+        // The helper reads its next chunk over this one: not before the lines
+        // it left over have been converted.
+        const bool leftOver = done.full();
+        if (helped && !leftOver)
             startHelper(theirRecords[slot]);
         done.commit(recordBuffer, output);
+        if (leftOver) {
+            convertRest(theirs);
+            if (helped)
+                startHelper(theirRecords[slot]);
+        }
         if (!more)
             return;
     }

@@ -1,5 +1,6 @@
 #include "main/field_progress.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCoreApplication>
@@ -7,6 +8,10 @@
 #include <QScreen>
 
 namespace {
+
+// A counter that changes 25 times a second reads as smoothly as one that
+// changes with every frame, and each repaint takes the record loop's time.
+constexpr qint64 kPaintMilliseconds = 40;
 
 // Milliseconds of one frame of the field's screen; 60 Hz where it tells none.
 qint64 frameMilliseconds(const QWidget* w) {
@@ -18,7 +23,8 @@ qint64 frameMilliseconds(const QWidget* w) {
 } // namespace
 
 FieldProgress::FieldProgress(QLineEdit* field)
-    : field_(field), frameMs_(frameMilliseconds(field)) {}
+    : field_(field), frameMs_(frameMilliseconds(field)),
+      paintMs_(std::max(frameMs_, kPaintMilliseconds)) {}
 
 FieldProgress::~FieldProgress() {
     if (dirty_)
@@ -28,7 +34,7 @@ FieldProgress::~FieldProgress() {
 void FieldProgress::showProgress(std::string_view text) {
     pending_ = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     dirty_ = true;
-    if (!sincePaint_.isValid() || sincePaint_.elapsed() >= frameMs_)
+    if (!sincePaint_.isValid() || sincePaint_.elapsed() >= paintMs_)
         paintNow();
 }
 

@@ -10,8 +10,9 @@
 class QLineEdit;
 
 // Shows a long command's progress in one field of the window. Every text is
-// kept, but the field is painted at most once per display frame, and once
-// more when the command ends, so that painting never slows the record loop.
+// kept, but the field is painted at most 25 times a second (and never more
+// than once per display frame), and once more when the command ends, so that
+// painting never slows the record loop.
 class FieldProgress : public ProgressSink {
 public:
     explicit FieldProgress(QLineEdit* field);
@@ -32,6 +33,7 @@ private:
     QString pending_;
     bool dirty_ = false;
     qint64 frameMs_;
+    qint64 paintMs_;
     QElapsedTimer sincePaint_;
     QElapsedTimer sinceEvents_;
 };
