@@ -3,7 +3,8 @@
 # commas and digits without any line feed, and a 300 MB line between two
 # ordinary ones. Both come through a pipe, so nothing big lands on disk; the
 # importer keeps only a block and the start of each line, so its peak
-# resident memory stays under 64 MiB whatever the line's length.
+# resident memory stays under 64 MiB whatever the line's length. Then the
+# other extreme: 5 MB of empty lines, a record for every byte.
 # usage: cli_memory_test.sh SPOTLANE_CLI
 set -u
 . "$(dirname "$0")/check.sh"
@@ -42,5 +43,12 @@ check "long line: the line after it reads as the one before" \
 peak=$(cat "$work/peak")
 echo "one line of $size bytes: peak $peak KiB"
 check "long line: peak under $limit_kib KiB" yes "$([ "$peak" -lt $limit_kib ] && echo yes)"
+
+head -c 5000000 /dev/zero | tr '\0' '\n' | import_measured
+check "empty lines: import exits 0" "0 " "$? $(cat "$work/err")"
+check "empty lines: a record each" 95000000 "$(stat -c %s "$work/spotlane.dat")"
+peak=$(cat "$work/peak")
+echo "5000000 empty lines: peak $peak KiB"
+check "empty lines: peak under $limit_kib KiB" yes "$([ "$peak" -lt $limit_kib ] && echo yes)"
 
 finish
