@@ -148,9 +148,10 @@ private:
             "1609459199.9996", "0"};
         static const char* const locators[] = {"FN42ab", "JO62",   "EM89bt12", "",      "a",
                                                "JN18eu", "io91WM", "EM8",      "RR99xx"};
-        static const char* const numbers[] = {"-21", "37",  "14",          "+5",   "0x10", "$FF",
-                                              " 7",  "144", "-2147483648", "1296", "0",    "7"};
-        static const char* const bad[] = {"abc", "7 ", "", "1.5", "99999999999"};
+        static const char* const numbers[] = {
+            "-21",         "37",   "14", "+5", "0x10",     "$FF",      " 7",        "144",
+            "-2147483648", "1296", "0",  "7",  "00000007", "99999999", "-12345678", "123456789"};
+        static const char* const bad[] = {"abc", "7 ", "", "1.5", "99999999999", "9:", "/5", "1 2"};
         switch (number) {
         case 1:
             return pick(0, 30) == 0 ? std::string(static_cast<std::size_t>(pick(0, 20000)), '9')

@@ -12,32 +12,49 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+uint64_t load8(const char* p) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The value of the `n` (1 to 8) decimal digits at `text`, all eight bytes
+// at once, with no branch on the length; false when one of them is no digit.
+// Eight bytes are read from `text`.
+bool digitsValue(const char* text, std::size_t n, uint32_t& value) {
+    // The digits go to the high bytes, first digit first; the zero bytes
+    // below them read as leading zeros.
+    const auto shift = static_cast<unsigned>(8 * (8 - n));
+    const uint64_t v = load8(text) << shift;
+    const uint64_t zeros = 0x3030303030303030u & (~uint64_t{0} << shift);
+    constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u;
+    // '0'..'9' have the high nibble 3, and keep it when 6 is added.
+    if ((v & kHighNibbles) != zeros || ((v + 0x0606060606060606u) & kHighNibbles) != zeros)
+        return false;
+    uint64_t d = v & 0x0F0F0F0F0F0F0F0Fu;
+    d = ((d & 0x000F000F000F000Fu) * 10) + ((d & 0x0F000F000F000F00u) >> 8);
+    d = ((d & 0x000000FF000000FFu) * 100) + ((d & 0x00FF000000FF0000u) >> 16);
+    d = ((d & 0x000000000000FFFFu) * 10000) + ((d & 0x0000FFFF00000000u) >> 32);
+    value = static_cast<uint32_t>(d);
+    return true;
+}
+
 // An integer field as TextToInt reads it; the plain decimal form of the
-// archive is read here directly, every other text goes to TextToInt, which
-// also gives the error for a text it rejects.
+// archive, up to 8 digits, is read here directly, every other text goes to
+// TextToInt, which also gives the error for a text it rejects. The field is
+// followed by readable bytes.
 int32_t fieldToInt(std::string_view field) {
-    std::size_t i = field.empty() || field[0] != '-' ? 0 : 1;
-    const std::size_t n = field.size() - i;
-    if (n == 0 || n > 9)
+    const bool negative = !field.empty() && field[0] == '-';
+    const std::size_t n = field.size() - (negative ? 1 : 0);
+    uint32_t value = 0;
+    if (n == 0 || n > 8 || !digitsValue(field.data() + (negative ? 1 : 0), n, value))
         return TextToInt(field);
-    int32_t value = 0;
-    for (; i < field.size(); ++i) {
-        if (!isDigit(field[i]))
-            return TextToInt(field);
-        value = value * 10 + (field[i] - '0');
-    }
-    return field[0] == '-' ? -value : value;
+    return negative ? -static_cast<int32_t>(value) : static_cast<int32_t>(value);
 }
 
 // Keeps the low 8 bits, the value modulo 256.
 int8_t lowByte(int32_t value) {
     return static_cast<int8_t>(static_cast<uint8_t>(value & 0xFF));
-}
-
-uint64_t load8(const char* p) {
-    uint64_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 // The low `bytes` bytes of a word (bytes 0 to 8).
