@@ -65,6 +65,7 @@ void ChunkRecords::convert(CsvChunk& chunk, CsvLineConverter& converter) {
     SpotRecord a = startingRecord(0x00, 1, 0);
     SpotRecord b = startingRecord(0xFF, 2, 1);
     bool settled = false;
+    const SpotRecord* partial = nullptr; // a settled record whose line failed
     count_ = 0;
     unsettled_ = 0;
     failure_ = nullptr;
@@ -72,8 +73,13 @@ void ChunkRecords::convert(CsvChunk& chunk, CsvLineConverter& converter) {
         while (count_ < capacity_ && chunk.nextLine()) {
             const LineSplit& line = chunk.line();
             if (settled) {
-                converter.convertLine(line, a);
-                records_[count_++] = a;
+                // Built in place from the record before, as ConvertCsv does.
+                SpotRecord& record = records_[count_];
+                record = count_ > 0 ? records_[count_ - 1] : a;
+                partial = &record;
+                converter.convertLine(line, record);
+                partial = nullptr;
+                ++count_;
                 continue;
             }
             convertBoth(converter, line, a, b);
@@ -86,6 +92,9 @@ void ChunkRecords::convert(CsvChunk& chunk, CsvLineConverter& converter) {
     } catch (...) {
         failure_ = std::current_exception();
     }
-    final_ = a;
+    if (settled)
+        final_ = partial != nullptr ? *partial : records_[count_ - 1];
+    else
+        final_ = a;
     finalKnown_ = settled ? kAllKnown : knownBytes(a, b);
 }

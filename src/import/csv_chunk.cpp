@@ -61,6 +61,9 @@ void CsvChunk::read(FileHandle& file, const CsvChunk* previous) {
     }
     last_ = filled_ < size_;
     stage_ = Stage::FirstLine;
+    // Most archives hold none; their lines are then scanned for two kinds
+    // of byte instead of three.
+    anyCarriageReturn_ = std::memchr(bytes_.get(), '\r', filled_) != nullptr;
     carriedIn_ = previous != nullptr ? previous->carriedOut_ : PartialLine();
     const char* begin = bytes_.get();
     const char* end = begin + filled_;
@@ -86,6 +89,8 @@ bool CsvChunk::nextLine() {
         first.take(bytes_.get(), bytes_.get() + firstLineFeed_);
         first.splitInto(storage_, split_);
         next_ = firstLineFeed_ + 1;
+        if (next_ <= lastLineFeed_)
+            seek(next_);
         stage_ = Stage::MoreLines;
         return true;
     }
@@ -105,35 +110,112 @@ bool CsvChunk::nextLine() {
     return false;
 }
 
-// The common line is split in one pass over its bytes: it is not too long and
-// holds no carriage return but perhaps one right before its line feed.
-std::size_t CsvChunk::splitLine(std::size_t pos) {
-    const char* start = bytes_.get() + pos;
-    const std::size_t rest = lastLineFeed_ + 1 - pos;
-    const LineScan scan =
-        ScanLine(start, std::min(rest, kOnePassLine), split_.commas, LineSplit::kCommas);
-    const bool crlf = scan.carriageReturn != kNoOffset && scan.carriageReturn + 1 == scan.lineFeed;
-    if (scan.lineFeed != kNoOffset && (scan.carriageReturn == kNoOffset || crlf)) {
-        const std::size_t lineEnd = crlf ? scan.carriageReturn : scan.lineFeed;
-        split_.hasComma = scan.firstComma != kNoOffset;
-        split_.tail = {};
-        split_.commaCount = 0;
-        if (split_.hasComma) {
-            const std::size_t tailStart = scan.firstComma + 1;
-            const std::size_t tailLength = std::min(kCsvTailLength, lineEnd - tailStart);
-            split_.tail = {start + tailStart, tailLength};
-            // Commas beyond the cut do not count.
-            std::size_t count = scan.commas;
-            while (count > 0 && split_.commas[count - 1] >= tailLength)
-                --count;
-            split_.commaCount = count;
-        }
-        return pos + scan.lineFeed + 1;
+void CsvChunk::loadWord() {
+    uint64_t lineFeeds = 0;
+    uint64_t commas = 0;
+    uint64_t carriageReturns = 0;
+    const char* word = bytes_.get() + wordStart_;
+    if (anyCarriageReturn_) {
+        const WordClasses<true> c(word);
+        lineFeeds = c.lineFeeds;
+        commas = c.commas;
+        carriageReturns = c.carriageReturns;
+    } else {
+        const WordClasses<false> c(word);
+        lineFeeds = c.lineFeeds;
+        commas = c.commas;
     }
-    // Long lines, or carriage returns inside: gathered piece by piece.
-    const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', rest));
+    // The buffer past the data holds no line.
+    const uint64_t inData =
+        filled_ - wordStart_ >= 64 ? ~uint64_t{0} : (uint64_t{1} << (filled_ - wordStart_)) - 1;
+    lineFeedBits_ = lineFeeds & inData;
+    commaBits_ = commas & inData;
+    carriageReturnBits_ = carriageReturns & inData;
+}
+
+void CsvChunk::seek(std::size_t pos) {
+    wordStart_ = pos / 64 * 64;
+    loadWord();
+    const uint64_t fromPos = ~uint64_t{0} << (pos % 64);
+    lineFeedBits_ &= fromPos;
+    commaBits_ &= fromPos;
+    carriageReturnBits_ &= fromPos;
+}
+
+void CsvChunk::splitGathered(std::size_t pos, std::size_t lineFeed) {
     PartialLine line;
-    line.take(start, lineFeed);
+    line.take(bytes_.get() + pos, bytes_.get() + lineFeed);
     line.splitInto(storage_, split_);
-    return pos + static_cast<std::size_t>(lineFeed - start) + 1;
+}
+
+std::size_t CsvChunk::splitLine(std::size_t pos) {
+    return anyCarriageReturn_ ? splitLineScanning<true>(pos) : splitLineScanning<false>(pos);
+}
+
+// The common line is split as the scan passes over its bytes: it is not too
+// long and holds no carriage return but perhaps one right before its line
+// feed. Its commas are picked off the scan's bits word by word.
+template <bool kCarriageReturns> std::size_t CsvChunk::splitLineScanning(std::size_t pos) {
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::size_t firstComma = kNone;
+    std::size_t carriageReturn = kNone;
+    std::size_t tailStart = 0;
+    std::size_t count = 0;
+    for (;;) {
+        const uint64_t lf = lineFeedBits_;
+        const uint64_t lowest = lf & -lf;
+        // Only what stands before the line feed belongs to the line.
+        const uint64_t inLine = lf == 0 ? ~uint64_t{0} : lowest - 1;
+        if constexpr (kCarriageReturns) {
+            const uint64_t cr = carriageReturnBits_ & inLine;
+            if (cr != 0 && carriageReturn == kNone)
+                carriageReturn = wordStart_ + static_cast<unsigned>(__builtin_ctzll(cr));
+        }
+        uint64_t comma = commaBits_ & inLine;
+        if (comma != 0 && firstComma == kNone) {
+            firstComma = wordStart_ + static_cast<unsigned>(__builtin_ctzll(comma));
+            tailStart = firstComma + 1;
+            comma &= comma - 1;
+        }
+        for (; comma != 0 && count < LineSplit::kCommas; comma &= comma - 1)
+            split_.commas[count++] = static_cast<uint16_t>(
+                wordStart_ + static_cast<unsigned>(__builtin_ctzll(comma)) - tailStart);
+        if (lf != 0) {
+            const std::size_t lineFeed = wordStart_ + static_cast<unsigned>(__builtin_ctzll(lf));
+            // The bits up to the line feed are this line's.
+            const uint64_t after = ~(inLine | lowest);
+            lineFeedBits_ &= after;
+            commaBits_ &= after;
+            carriageReturnBits_ &= after;
+            const bool crlf = carriageReturn != kNone && carriageReturn + 1 == lineFeed;
+            if (carriageReturn != kNone && !crlf) {
+                splitGathered(pos, lineFeed); // carriage returns inside
+                return lineFeed + 1;
+            }
+            const std::size_t lineEnd = crlf ? carriageReturn : lineFeed;
+            split_.hasComma = firstComma != kNone;
+            split_.tail = {};
+            split_.commaCount = 0;
+            if (split_.hasComma) {
+                const std::size_t tailLength = std::min(kCsvTailLength, lineEnd - tailStart);
+                split_.tail = {bytes_.get() + tailStart, tailLength};
+                // Commas beyond the cut do not count.
+                while (count > 0 && split_.commas[count - 1] >= tailLength)
+                    --count;
+                split_.commaCount = count;
+            }
+            return lineFeed + 1;
+        }
+        wordStart_ += 64;
+        if (wordStart_ - pos >= kOnePassLine) {
+            // A long line: gathered piece by piece, the scan moved past it.
+            const auto* lineFeed = static_cast<const char*>(
+                std::memchr(bytes_.get() + wordStart_, '\n', lastLineFeed_ + 1 - wordStart_));
+            const auto end = static_cast<std::size_t>(lineFeed - bytes_.get());
+            splitGathered(pos, end);
+            seek(end + 1);
+            return end + 1;
+        }
+        loadWord();
+    }
 }

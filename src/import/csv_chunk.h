@@ -73,9 +73,16 @@ public:
 private:
     enum class Stage { FirstLine, MoreLines, Done };
 
-    // Splits the complete line at `pos` (up to lastLineFeed_) into split_;
-    // returns the position after its line feed.
+    // Splits the complete line at `pos` (up to lastLineFeed_), where the
+    // scan stands, into split_; returns the position after its line feed.
     std::size_t splitLine(std::size_t pos);
+    template <bool kCarriageReturns> std::size_t splitLineScanning(std::size_t pos);
+    // Gathers the line [pos, lineFeed) piece by piece into split_.
+    void splitGathered(std::size_t pos, std::size_t lineFeed);
+    // Moves the scan to `pos`, at any place.
+    void seek(std::size_t pos);
+    // Classifies the 64 bytes at wordStart_ (none past the data).
+    void loadWord();
 
     std::size_t size_;
     std::unique_ptr<char[]> bytes_; // size_ bytes and some to scan past
@@ -86,8 +93,15 @@ private:
     PartialLine carriedOut_;        // the line this chunk leaves unfinished
     std::size_t firstLineFeed_ = 0; // positions in bytes_; equal to filled_: none
     std::size_t lastLineFeed_ = 0;
+    bool anyCarriageReturn_ = false;
     Stage stage_ = Stage::Done;
     std::size_t next_ = 0; // where the next line starts, in stage MoreLines
+    // The scan over the lines: the 64-byte word at wordStart_, with the bits
+    // of the bytes before next_ cleared. Each byte is classified once.
+    std::size_t wordStart_ = 0;
+    uint64_t lineFeedBits_ = 0;
+    uint64_t commaBits_ = 0;
+    uint64_t carriageReturnBits_ = 0;
     LineSplit split_;
     std::string storage_; // the tail of a line gathered from pieces
 };

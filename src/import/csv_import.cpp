@@ -36,10 +36,29 @@ class RecordOutput {
 public:
     RecordOutput(SpotFileWriter& out, ProgressSink& progress) : out_(out), progress_(progress) {}
 
-    void operator()(const SpotRecord& record) {
-        out_.write(record);
-        if (++batchCount_ == kRecordsPerProgress)
-            thousandDone(record);
+    // Converts the chunk's remaining lines into records right where the file
+    // takes them, each starting as a copy of the one before: built in place,
+    // a record is never copied again straight after its fields were stored
+    // one by one, which would cost the processor a wait. `recordBuffer` is
+    // the record before the first and ends as the last (or as the failing
+    // line left it).
+    void convertRest(CsvChunk& chunk, CsvLineConverter& converter, SpotRecord& recordBuffer) {
+        const SpotRecord* previous = &recordBuffer;
+        while (chunk.nextLine()) {
+            SpotRecord& record = out_.slot();
+            record = *previous;
+            try {
+                converter.convertLine(chunk.line(), record);
+            } catch (...) {
+                recordBuffer = record;
+                throw;
+            }
+            out_.append();
+            previous = &record;
+            if (++batchCount_ == kRecordsPerProgress)
+                thousandDone(record);
+        }
+        recordBuffer = *previous;
     }
 
     void operator()(const SpotRecord* records, std::size_t count) {
@@ -103,10 +122,7 @@ void ConvertCsv(FileHandle& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
         });
     };
     const auto convertRest = [&](CsvChunk& chunk) {
-        while (chunk.nextLine()) {
-            myConverter.convertLine(chunk.line(), recordBuffer);
-            output(recordBuffer);
-        }
+        output.convertRest(chunk, myConverter, recordBuffer);
     };
     int slot = 0;
     mine.read(csv, nullptr);

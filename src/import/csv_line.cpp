@@ -1,6 +1,7 @@
 #include "import/csv_line.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "import/loose_real.h"
@@ -62,19 +63,29 @@ uint64_t lowBytes(std::size_t bytes) {
     return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
 }
 
-// The first 6 characters; the bytes after a shorter locator stay as they were.
-// Fixed-size loads and stores, merged under a mask, instead of a copy of
-// varying length: the field's text is followed by readable bytes.
-void storeLocator(std::string_view field, SpotLocator& locator) {
-    constexpr std::size_t kChars = sizeof locator.chars;
+// The first 6 characters of the field into the locator that starts at byte
+// `offset` of the record; the bytes after a shorter locator stay as they
+// were. One load and one store of 8 bytes, merged under a mask in a
+// register, instead of a copy of varying length: the field's text is
+// followed by readable bytes, and the locator by more of the record. (A
+// 6-byte copy through memory would be read back at once as a word, which the
+// processor cannot forward from the two smaller stores.)
+void storeLocator(std::string_view field, SpotRecord& record, std::size_t offset) {
+    constexpr std::size_t kChars = sizeof(SpotLocator::chars);
+    auto* locator = reinterpret_cast<unsigned char*>(&record) + offset;
     const std::size_t length = std::min(field.size(), kChars);
     const uint64_t mask = lowBytes(length);
     uint64_t old = 0;
-    std::memcpy(&old, locator.chars, kChars);
+    std::memcpy(&old, locator + 1, sizeof old);
     const uint64_t merged = (old & ~mask) | (load8(field.data()) & mask);
-    std::memcpy(locator.chars, &merged, kChars);
-    locator.length = static_cast<uint8_t>(length);
+    std::memcpy(locator + 1, &merged, sizeof merged);
+    locator[0] = static_cast<unsigned char>(length);
 }
+
+static_assert(offsetof(SpotLocator, chars) == 1 &&
+                  offsetof(SpotRecord, rxLoc) + 9 <= sizeof(SpotRecord) &&
+                  offsetof(SpotRecord, txLoc) + 9 <= sizeof(SpotRecord),
+              "a record locator is its length byte, its characters and at least two more bytes");
 
 } // namespace
 
@@ -119,11 +130,11 @@ void CsvLineConverter::convert(std::string_view tail, const uint16_t* commas, st
     if (count >= 1)
         storeTime(field(2), record);
     if (count >= 3)
-        storeLocator(field(4), record.rxLoc);
+        storeLocator(field(4), record, offsetof(SpotRecord, rxLoc));
     if (count >= 4)
         record.snr = lowByte(fieldToInt(field(5)));
     if (count >= 7)
-        storeLocator(field(8), record.txLoc);
+        storeLocator(field(8), record, offsetof(SpotRecord, txLoc));
     if (count >= 8)
         record.txDbm = lowByte(fieldToInt(field(9)));
     if (count >= 12)

@@ -53,11 +53,18 @@ public:
     ~SpotFileWriter(); // flushes what it can, never throws
 
     void write(const SpotRecord& record) {
-        fill_[filled_] = record;
+        slot() = record;
+        append();
+    }
+    void write(const SpotRecord* records, std::size_t count);
+    // The place of the next record, to be filled in and then added by
+    // append(), for a caller that builds the record right there. It stays
+    // readable after append() until the next record after it is appended.
+    SpotRecord& slot() { return fill_[filled_]; }
+    void append() {
         if (++filled_ == kBlockRecords)
             handOver();
     }
-    void write(const SpotRecord* records, std::size_t count);
     // Writes every pending record. A short write leaves only whole records in
     // the file and fails with "Disk full"; a failure of an earlier block
     // written in the background is reported here too.
