@@ -110,32 +110,22 @@ bool CsvChunk::nextLine() {
     return false;
 }
 
-void CsvChunk::loadWord() {
-    uint64_t lineFeeds = 0;
-    uint64_t commas = 0;
-    uint64_t carriageReturns = 0;
-    const char* word = bytes_.get() + wordStart_;
-    if (anyCarriageReturn_) {
-        const WordClasses<true> c(word);
-        lineFeeds = c.lineFeeds;
-        commas = c.commas;
-        carriageReturns = c.carriageReturns;
-    } else {
-        const WordClasses<false> c(word);
-        lineFeeds = c.lineFeeds;
-        commas = c.commas;
-    }
+template <bool kCarriageReturns> inline void CsvChunk::loadWord() {
+    const WordClasses<kCarriageReturns> c(bytes_.get() + wordStart_);
     // The buffer past the data holds no line.
     const uint64_t inData =
         filled_ - wordStart_ >= 64 ? ~uint64_t{0} : (uint64_t{1} << (filled_ - wordStart_)) - 1;
-    lineFeedBits_ = lineFeeds & inData;
-    commaBits_ = commas & inData;
-    carriageReturnBits_ = carriageReturns & inData;
+    lineFeedBits_ = c.lineFeeds & inData;
+    commaBits_ = c.commas & inData;
+    carriageReturnBits_ = c.carriageReturns & inData;
 }
 
 void CsvChunk::seek(std::size_t pos) {
     wordStart_ = pos / 64 * 64;
-    loadWord();
+    if (anyCarriageReturn_)
+        loadWord<true>();
+    else
+        loadWord<false>();
     const uint64_t fromPos = ~uint64_t{0} << (pos % 64);
     lineFeedBits_ &= fromPos;
     commaBits_ &= fromPos;
@@ -216,6 +206,6 @@ template <bool kCarriageReturns> std::size_t CsvChunk::splitLineScanning(std::si
             seek(end + 1);
             return end + 1;
         }
-        loadWord();
+        loadWord<kCarriageReturns>();
     }
 }

@@ -82,7 +82,7 @@ private:
     // Moves the scan to `pos`, at any place.
     void seek(std::size_t pos);
     // Classifies the 64 bytes at wordStart_ (none past the data).
-    void loadWord();
+    template <bool kCarriageReturns> void loadWord();
 
     std::size_t size_;
     std::unique_ptr<char[]> bytes_; // size_ bytes and some to scan past

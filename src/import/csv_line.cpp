@@ -22,7 +22,7 @@ uint64_t load8(const char* p) {
 // The value of the `n` (1 to 8) decimal digits at `text`, all eight bytes
 // at once, with no branch on the length; false when one of them is no digit.
 // Eight bytes are read from `text`.
-bool digitsValue(const char* text, std::size_t n, uint32_t& value) {
+inline bool digitsValue(const char* text, std::size_t n, uint32_t& value) {
     // The digits go to the high bytes, first digit first; the zero bytes
     // below them read as leading zeros.
     const auto shift = static_cast<unsigned>(8 * (8 - n));
@@ -44,11 +44,11 @@ bool digitsValue(const char* text, std::size_t n, uint32_t& value) {
 // archive, up to 8 digits, is read here directly, every other text goes to
 // TextToInt, which also gives the error for a text it rejects. The field is
 // followed by readable bytes.
-int32_t fieldToInt(std::string_view field) {
+inline int32_t fieldToInt(std::string_view field) {
     const bool negative = !field.empty() && field[0] == '-';
     const std::size_t n = field.size() - (negative ? 1 : 0);
     uint32_t value = 0;
-    if (n == 0 || n > 8 || !digitsValue(field.data() + (negative ? 1 : 0), n, value))
+    if (n - 1 >= 8 || !digitsValue(field.data() + (negative ? 1 : 0), n, value)) [[unlikely]]
         return TextToInt(field);
     return negative ? -static_cast<int32_t>(value) : static_cast<int32_t>(value);
 }
