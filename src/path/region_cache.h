@@ -24,8 +24,8 @@ public:
 
     explicit RegionCache(const PathSettings& settings);
 
-    uint8_t receiver(const SpotRecord& r) { return lookup(&r.rxLoc); }
-    uint8_t transmitter(const SpotRecord& r) { return lookup(&r.txLoc); }
+    uint8_t receiver(const SpotRecord& r) { return lookup(r, offsetof(SpotRecord, rxLoc)); }
+    uint8_t transmitter(const SpotRecord& r) { return lookup(r, offsetof(SpotRecord, txLoc)); }
 
     // Whether a spot with these two lookups went from one region to the other.
     static bool matches(uint8_t rx, uint8_t tx) {
@@ -40,19 +40,25 @@ private:
     static constexpr int kHitsShift = 56;
     static constexpr uint64_t kHitsBits = uint64_t{3} << kHitsShift;
 
-    // A record locator is followed in its record by at least one more byte, so
-    // 8 bytes can be loaded at once; the eighth and those past the length are
-    // masked off. A length above 6 keeps all six characters.
-    uint8_t lookup(const SpotLocator* loc) {
+    // The key of the locator at byte `offset` of the record. A record locator
+    // is followed in its record by at least one more byte, so 8 bytes of the
+    // record (not of the 7-byte locator) can be loaded at once; the eighth and
+    // those past the length are masked off. A length above 6 keeps all six
+    // characters.
+    static uint64_t keyOf(const SpotRecord& r, std::size_t offset) {
+        const auto* locator = reinterpret_cast<const unsigned char*>(&r) + offset;
         uint64_t raw = 0;
-        std::memcpy(&raw, loc, sizeof raw);
-        const uint64_t tagged = (raw & keyMask(loc->length)) | kOccupied;
+        std::memcpy(&raw, locator, sizeof raw);
+        return (raw & keyMask(locator[0])) | kOccupied;
+    }
+    uint8_t lookup(const SpotRecord& r, std::size_t offset) {
+        const uint64_t tagged = keyOf(r, offset);
         for (std::size_t i = slotOf(tagged);; i = (i + 1) & mask_) {
             const uint64_t slot = slots_[i];
             if ((slot & ~kHitsBits) == tagged)
                 return static_cast<uint8_t>(slot >> kHitsShift);
             if (slot == 0)
-                return insert(*loc, tagged, i);
+                return insert(offset == offsetof(SpotRecord, rxLoc) ? r.rxLoc : r.txLoc, tagged, i);
         }
     }
 
