@@ -17,15 +17,10 @@ void BlockScanner::scan(uint64_t first, std::size_t wanted, BlockResult& out) {
     while (out.count < wanted && !out.shortRead && !out.stop) {
         const uint64_t at = first + out.count;
         const std::size_t asked = std::min(kRunRecords, wanted - out.count);
-        std::size_t got = records_.readAt(at, buffer_.get(), asked);
-        out.shortRead = got < asked;
-        for (std::size_t i = 0; i < got; ++i)
-            if (buffer_[i].day > s_.dayhi) {
-                out.stop = true;
-                got = i + 1;
-                break;
-            }
-        evaluator_.evaluate(buffer_.get(), got, out.grid, out.matchCount);
+        const std::size_t read = records_.readAt(at, buffer_.get(), asked);
+        out.shortRead = read < asked;
+        const std::size_t got = evaluator_.evaluate(buffer_.get(), read, out.grid, out.matchCount);
+        out.stop = got < read || (got > 0 && buffer_[got - 1].day > s_.dayhi);
         for (uint64_t next = (at / kScanRecordsPerProgress + 1) * kScanRecordsPerProgress;
              next <= at + got; next += kScanRecordsPerProgress)
             out.progressDays.push_back(buffer_[next - at - 1].day);

@@ -24,12 +24,16 @@ public:
             bandIndex_[static_cast<uint8_t>(code)] = static_cast<int8_t>(BandIndex(code));
     }
 
-    // Adds the matches among the records to `grid` and `matchCount`.
-    void evaluate(const SpotRecord* records, std::size_t count, PathGrid& grid,
-                  int64_t& matchCount) {
+    // Adds the matches among the records to `grid` and `matchCount`, up to
+    // and including the first record dated after the last day, which ends
+    // the scan; returns how many records that is.
+    std::size_t evaluate(const SpotRecord* records, std::size_t count, PathGrid& grid,
+                         int64_t& matchCount) {
         for (std::size_t i = 0; i < count; ++i) {
             const SpotRecord& r = records[i];
-            if (r.day < s_.daylo || r.day > s_.dayhi)
+            if (r.day > s_.dayhi)
+                return i + 1;
+            if (r.day < s_.daylo)
                 continue;
             if (static_cast<uint8_t>(r.hour) >= kHourCount)
                 continue; // only a damaged file has such a record
@@ -47,6 +51,7 @@ public:
                 ++cell.count;
             }
         }
+        return count;
     }
 
 private:
