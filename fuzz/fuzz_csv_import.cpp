@@ -1,13 +1,17 @@
 // The import of any byte string as a CSV file: it succeeds with one record
 // per line, or fails with the integer message of a field of the line after
 // the last record written; every record written has hour 0..23, day 1..31 and
-// locator lengths of at most 6.
+// locator lengths of at most 6. The conversion in chunks of a few bytes, where
+// lines cross chunk edges and the helper thread converts every other chunk
+// ahead of the records before it, gives the same records, error and record
+// buffer.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,6 +92,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::string records = readFile(FuzzWorkDir() / kSpotFileName);
+
+    const std::filesystem::path chunkedPath = FuzzWorkDir() / "chunked.dat";
+    std::filesystem::remove(chunkedPath);
+    SpotRecord chunkedBuffer{};
+    std::string chunkedError;
+    {
+        FileHandle file = FileHandle::open(csvPath.string(), O_RDONLY);
+        SpotFileWriter writer = SpotFileWriter::create(chunkedPath.string());
+        try {
+            ConvertCsv(file, writer, chunkedBuffer, progress, 1 + size % 97);
+            writer.close();
+        } catch (const AppError& e) {
+            chunkedError = e.message();
+        }
+    }
+    FUZZ_CHECK(chunkedError == error);
+    FUZZ_CHECK(readFile(chunkedPath) == records);
+    FUZZ_CHECK(std::memcmp(&chunkedBuffer, &buffer, sizeof buffer) == 0);
     FUZZ_CHECK(records.size() % SPOT_RECORD_SIZE == 0);
     const std::size_t count = records.size() / SPOT_RECORD_SIZE;
     for (std::size_t i = 0; i < count; ++i) {
