@@ -30,9 +30,10 @@ public:
     bool full() const { return count_ == capacity_; }
 
     // Hands the records in order to `emit` (called with a pointer to the
-    // first of some records and their count), completed from `before`, the record that precedes the
-    // chunk; `before` ends as the record buffer would have after converting the chunk's lines into
-    // it. Then rethrows the chunk's failure, if any.
+    // first of some records and their count), completed from `before`, the
+    // record that precedes the chunk; `before` ends as the record buffer would
+    // after converting the chunk's lines into it. Then rethrows the chunk's
+    // failure, if any.
     template <class Emit> void commit(SpotRecord& before, Emit&& emit) const;
 
 private:
