@@ -77,5 +77,17 @@ head -c $((3 * 19)) "$work/file/spotlane.dat" | cmp -s - "$work/bad/spotlane.dat
 [ -f "$work/file/spotlane.dat" ] && [ ! -s "$work/file/spotlane.dat" ] ||
     fail "empty input does not leave an empty spotlane.dat"
 
+# On a terminal the progress line is redrawn now and then, not for every
+# 1000th record, and ends with the last count.
+if command -v script >/dev/null; then
+    yes "$(head -n 1 "$data/path_month.csv")" | head -n 200000 >"$work/big.csv"
+    script -qec "\"$cli\" -C \"$work/file\" import \"$work/big.csv\"" /dev/null </dev/null |
+        tr '\r' '\n' >"$work/tty"
+    draws=$(grep -c '^importing ' "$work/tty")
+    [ "$draws" -ge 1 ] && [ "$draws" -lt 100 ] || fail "terminal progress drawn $draws times"
+    grep '^importing ' "$work/tty" | tail -n 1 | grep -q '^importing 200k ' ||
+        fail "terminal progress ends with: $(grep '^importing ' "$work/tty" | tail -n 1)"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "all import checks passed"

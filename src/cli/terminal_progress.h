@@ -1,21 +1,29 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "main/progress.h"
 
 // Draws the command's progress text on one line of standard error, but only
-// when standard error is a terminal; otherwise it stays silent.
+// when standard error is a terminal; otherwise it stays silent. The line is
+// redrawn at most 25 times a second (a terminal write for every 1000th record
+// would slow the command down), and once more with the last text at the end.
 class TerminalProgress : public ProgressSink {
 public:
     explicit TerminalProgress(std::string label);
-    ~TerminalProgress() override; // ends the progress line, if one was drawn
+    ~TerminalProgress() override; // draws the last text and ends the line
 
     void showProgress(std::string_view text) override;
     void processEvents() override {}
 
 private:
+    void draw();
+
     std::string label_;
     bool enabled_;
     bool drawn_ = false;
+    std::string pending_; // the latest text
+    bool dirty_ = false;  // pending_ is not on the screen yet
+    std::chrono::steady_clock::time_point lastDraw_{};
 };
