@@ -29,21 +29,33 @@ public:
     // the scan; returns how many records that is.
     std::size_t evaluate(const SpotRecord* records, std::size_t count, PathGrid& grid,
                          int64_t& matchCount) {
+        if (matched_.size() < count)
+            matched_.resize(count);
+        // First the places of the matches: each record's place is stored and
+        // kept only if it matched, so the outcome costs no branch, which a
+        // busy path would often mispredict.
+        uint32_t* matched = matched_.data();
+        std::size_t n = 0;
+        std::size_t evaluated = count;
         for (std::size_t i = 0; i < count; ++i) {
             const SpotRecord& r = records[i];
-            if (r.day > s_.dayhi)
-                return i + 1;
+            if (r.day > s_.dayhi) {
+                evaluated = i + 1;
+                break;
+            }
             if (r.day < s_.daylo)
                 continue;
             if (static_cast<uint8_t>(r.hour) >= kHourCount)
                 continue; // only a damaged file has such a record
-            // Both lookups always: they overlap in the pipeline, where a branch
-            // on the first one would be mispredicted for a good share of spots.
+            // Both lookups always: they overlap in the pipeline.
             const uint8_t rx = regions_.receiver(r);
             const uint8_t tx = regions_.transmitter(r);
-            if (!RegionCache::matches(rx, tx))
-                continue;
-            ++matchCount;
+            matched[n] = static_cast<uint32_t>(i);
+            n += RegionCache::matches(rx, tx) ? 1 : 0;
+        }
+        matchCount += static_cast<int64_t>(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const SpotRecord& r = records[matched[k]];
             const int band = bandIndex_[static_cast<uint8_t>(r.band)];
             if (band != 0) {
                 PathCell& cell = grid.at(r.hour, band);
@@ -51,7 +63,7 @@ public:
                 ++cell.count;
             }
         }
-        return count;
+        return evaluated;
     }
 
 private:
@@ -59,6 +71,7 @@ private:
     RegionCache regions_;
     const int64_t marginOffset_; // margin = snr - txDbm + 30 + dbw - thresh
     int8_t bandIndex_[256];
+    std::vector<uint32_t> matched_;
 };
 
 // What the scan of one block found, to be added to the scan's totals only if
