@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
 
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
     services.beep = [] {};
     TMainForm form(services);
     form.show();
+    // The window is on the screen, painted, before a user can click: its
+    // first painting (fonts and all) is no part of a command's time.
+    QCoreApplication::processEvents();
     const int runs = std::atoi(argv[3]);
     for (int run = 0; run < runs && !failed; ++run) {
         std::printf("import %.3f\n", timeClick(form.InBttn));
