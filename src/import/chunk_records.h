@@ -56,17 +56,19 @@ private:
 
 template <class Emit> void ChunkRecords::commit(SpotRecord& before, Emit&& emit) const {
     const SpotRecord prior = before;
+    // The buffer first: the lines have all been converted, also when a write
+    // below fails.
+    before = completed(final_, finalKnown_, prior);
+    // A written record was dated in the buffer itself; where the chunk never
+    // supplied a time, that dated the preceding record's time.
+    if (count_ > 0)
+        DateIfUndated(before);
     for (std::size_t i = 0; i < unsettled_; ++i) {
         SpotRecord record = completed(records_[i], known_[i], prior);
         DateIfUndated(record);
         emit(static_cast<const SpotRecord*>(&record), std::size_t{1});
     }
     emit(static_cast<const SpotRecord*>(records_.get() + unsettled_), count_ - unsettled_);
-    before = completed(final_, finalKnown_, prior);
-    // A written record was dated in the buffer itself; where the chunk never
-    // supplied a time, that dated the preceding record's time.
-    if (count_ > 0)
-        DateIfUndated(before);
     if (failure_)
         std::rethrow_exception(failure_);
 }

@@ -43,22 +43,24 @@ public:
     // the record before the first and ends as the last (or as the failing
     // line left it).
     void convertRest(CsvChunk& chunk, CsvLineConverter& converter, SpotRecord& recordBuffer) {
-        const SpotRecord* previous = &recordBuffer;
-        while (chunk.nextLine()) {
-            SpotRecord& record = out_.slot();
-            record = *previous;
-            try {
+        // The record the buffer holds by now: the last one built, complete or
+        // cut short by a failure.
+        const SpotRecord* last = &recordBuffer;
+        try {
+            while (chunk.nextLine()) {
+                SpotRecord& record = out_.slot();
+                record = *last;
+                last = &record;
                 converter.convertLine(chunk.line(), record);
-            } catch (...) {
-                recordBuffer = record;
-                throw;
+                out_.append();
+                if (++batchCount_ == kRecordsPerProgress)
+                    thousandDone(record);
             }
-            out_.append();
-            previous = &record;
-            if (++batchCount_ == kRecordsPerProgress)
-                thousandDone(record);
+        } catch (...) {
+            recordBuffer = *last;
+            throw;
         }
-        recordBuffer = *previous;
+        recordBuffer = *last;
     }
 
     void operator()(const SpotRecord* records, std::size_t count) {
