@@ -34,20 +34,24 @@ FieldProgress::~FieldProgress() {
 void FieldProgress::showProgress(std::string_view text) {
     pending_ = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     dirty_ = true;
-    if (!sincePaint_.isValid() || sincePaint_.elapsed() >= paintMs_)
-        paintNow();
+    paintIfDue();
 }
 
 // At most once per display frame: the window answers as promptly as the
 // screen can show it, and a fast command is not slowed by a repaint and an
-// event round for every 100,000 records.
+// event round for every 100,000 records. The field's own repaint keeps to its
+// slower pace here too.
 void FieldProgress::processEvents() {
     if (sinceEvents_.isValid() && sinceEvents_.elapsed() < frameMs_)
         return;
-    if (dirty_)
-        paintNow();
+    paintIfDue();
     QCoreApplication::processEvents();
     sinceEvents_.start();
+}
+
+void FieldProgress::paintIfDue() {
+    if (dirty_ && (!sincePaint_.isValid() || sincePaint_.elapsed() >= paintMs_))
+        paintNow();
 }
 
 void FieldProgress::paintNow() {

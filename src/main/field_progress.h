@@ -27,6 +27,7 @@ public:
     void processEvents() override;
 
 private:
+    void paintIfDue();
     void paintNow();
 
     QLineEdit* field_;
