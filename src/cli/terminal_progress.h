@@ -1,13 +1,12 @@
 #pragma once
 
-#include <chrono>
 #include <string>
 
 #include "main/progress.h"
 
 // Draws the command's progress text on one line of standard error, but only
 // when standard error is a terminal; otherwise it stays silent. The line is
-// redrawn at most 25 times a second (a terminal write for every 1000th record
+// redrawn at the progress pace (a terminal write for every 1000th record
 // would slow the command down), and once more with the last text at the end.
 class TerminalProgress : public ProgressSink {
 public:
@@ -23,7 +22,5 @@ private:
     std::string label_;
     bool enabled_;
     bool drawn_ = false;
-    std::string pending_; // the latest text
-    bool dirty_ = false;  // pending_ is not on the screen yet
-    std::chrono::steady_clock::time_point lastDraw_{};
+    ProgressPace pace_;
 };

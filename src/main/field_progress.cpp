@@ -9,10 +9,6 @@
 
 namespace {
 
-// A counter that changes 25 times a second reads as smoothly as one that
-// changes with every frame, and each repaint takes the record loop's time.
-constexpr qint64 kPaintMilliseconds = 40;
-
 // Milliseconds of one frame of the field's screen; 60 Hz where it tells none.
 qint64 frameMilliseconds(const QWidget* w) {
     const QScreen* screen = w->screen();
@@ -24,16 +20,15 @@ qint64 frameMilliseconds(const QWidget* w) {
 
 FieldProgress::FieldProgress(QLineEdit* field)
     : field_(field), frameMs_(frameMilliseconds(field)),
-      paintMs_(std::max(frameMs_, kPaintMilliseconds)) {}
+      pace_(std::max(std::chrono::milliseconds(frameMs_), ProgressPace::kDefaultInterval)) {}
 
 FieldProgress::~FieldProgress() {
-    if (dirty_)
+    if (pace_.undrawn())
         paintNow();
 }
 
 void FieldProgress::showProgress(std::string_view text) {
-    pending_ = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    dirty_ = true;
+    pace_.update(text);
     paintIfDue();
 }
 
@@ -50,13 +45,12 @@ void FieldProgress::processEvents() {
 }
 
 void FieldProgress::paintIfDue() {
-    if (dirty_ && (!sincePaint_.isValid() || sincePaint_.elapsed() >= paintMs_))
+    if (pace_.due())
         paintNow();
 }
 
 void FieldProgress::paintNow() {
-    field_->setText(pending_);
+    const std::string& text = pace_.take();
+    field_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     field_->repaint();
-    dirty_ = false;
-    sincePaint_.start();
 }

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include <QElapsedTimer>
-#include <QString>
 
 #include "main/progress.h"
 
@@ -31,10 +30,7 @@ private:
     void paintNow();
 
     QLineEdit* field_;
-    QString pending_;
-    bool dirty_ = false;
     qint64 frameMs_;
-    qint64 paintMs_;
-    QElapsedTimer sincePaint_;
+    ProgressPace pace_; // never faster than the display's frames
     QElapsedTimer sinceEvents_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -25,3 +26,40 @@ public:
 // The progress text after a whole thousand of records: "25k  3" is 25,000
 // records, the last of them dated day 3.
 std::string ProgressText(long long thousands, int day);
+
+// The pace at which a front end draws progress texts: it keeps the latest
+// text and says when it is due, at most once per interval (a counter that
+// changes 25 times a second reads as smoothly as one that changes at every
+// frame, and every drawing takes the record loop's time), and whether one is
+// still undrawn at the end.
+class ProgressPace {
+public:
+    static constexpr std::chrono::milliseconds kDefaultInterval{40};
+
+    explicit ProgressPace(std::chrono::milliseconds interval = kDefaultInterval)
+        : interval_(interval) {}
+
+    void update(std::string_view text) {
+        latest_.assign(text);
+        undrawn_ = true;
+    }
+    // An undrawn text, and the interval since the last drawing has passed.
+    bool due() const { return undrawn_ && (!drawnOnce_ || Clock::now() - lastDrawn_ >= interval_); }
+    bool undrawn() const { return undrawn_; }
+    // The text to draw now; it counts as drawn.
+    const std::string& take() {
+        undrawn_ = false;
+        drawnOnce_ = true;
+        lastDrawn_ = Clock::now();
+        return latest_;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    std::chrono::milliseconds interval_;
+    std::string latest_;
+    bool undrawn_ = false;
+    bool drawnOnce_ = false;
+    Clock::time_point lastDrawn_{};
+};
