@@ -73,9 +73,10 @@ void ChunkRecords::convert(CsvChunk& chunk, CsvLineConverter& converter) {
         while (count_ < capacity_ && chunk.nextLine()) {
             const LineSplit& line = chunk.line();
             if (settled) {
-                // Built in place from the record before, as ConvertCsv does.
+                // Built in place from the record before (there is one: the
+                // records settle only after a first), as ConvertCsv does.
                 SpotRecord& record = records_[count_];
-                record = count_ > 0 ? records_[count_ - 1] : a;
+                record = records_[count_ - 1];
                 partial = &record;
                 converter.convertLine(line, record);
                 partial = nullptr;
