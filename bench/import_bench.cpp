@@ -22,8 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/errors.h"
 #include "import/csv_import.h"
-#include "main/errors.h"
 #include "month_generator.h"
 
 namespace fs = std::filesystem;

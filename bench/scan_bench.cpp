@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/file_handle.h"
 #include "import/spot_file.h"
-#include "main/file_handle.h"
 #include "path/scan.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QPushButton>
 
-#include "main/main_form.h"
+#include "window/main_form.h"
 
 namespace {
 

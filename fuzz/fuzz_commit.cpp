@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/convert.h"
+#include "core/errors.h"
+#include "core/settings.h"
 #include "fuzz_check.h"
-#include "main/convert.h"
-#include "main/errors.h"
-#include "main/settings.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "fuzz_check.h"
 #include "fuzz_work_dir.h"
 #include "import/csv_import.h"
-#include "main/errors.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "core/errors.h"
 #include "fuzz_check.h"
 #include "fuzz_work_dir.h"
-#include "main/errors.h"
 #include "path/report.h"
 #include "path/scan.h"
 

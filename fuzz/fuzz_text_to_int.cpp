@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/convert.h"
+#include "core/errors.h"
 #include "fuzz_check.h"
-#include "main/convert.h"
-#include "main/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

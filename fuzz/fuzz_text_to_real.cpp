@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/convert.h"
+#include "core/errors.h"
 #include "fuzz_check.h"
-#include "main/convert.h"
-#include "main/errors.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "core/errors.h"
 #include "line_cases.h"
-#include "main/errors.h"
 #include "temp_dir.h"
 
 namespace {

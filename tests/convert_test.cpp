@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/convert.h"
 #include "error_message.h"
-#include "main/convert.h"
 
 TEST(TextToIntTest, AcceptsDecimalAndHexadecimalForms) {
     const struct {

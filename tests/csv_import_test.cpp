@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
 #include "import/spot_time.h"
-#include "main/errors.h"
 #include "temp_dir.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "main/errors.h"
+#include "core/errors.h"
 
 // The message of the AppError that `f` throws, or "(no error)".
 inline std::string MessageOf(const std::function<void()>& f) {

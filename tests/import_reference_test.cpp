@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/convert.h"
+#include "core/errors.h"
 #include "import/csv_import.h"
 #include "import/spot_time.h"
-#include "main/convert.h"
-#include "main/errors.h"
 #include "temp_dir.h"
 
 namespace {

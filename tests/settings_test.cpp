@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "core/settings.h"
 #include "error_message.h"
-#include "main/settings.h"
 #include "path/locator.h"
 
 TEST(SettingsTest, StartupLeavesTheDefaultsCommitted) {

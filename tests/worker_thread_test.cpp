@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "core/worker_thread.h"
 #include "error_message.h"
-#include "main/worker_thread.h"
 
 TEST(WorkerThreadTest, RunsJobsInTurnAndReportsTheirFailures) {
     WorkerThread worker;

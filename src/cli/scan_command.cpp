@@ -2,8 +2,8 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_progress.h"
-#include "main/convert.h"
-#include "main/settings.h"
+#include "core/convert.h"
+#include "core/settings.h"
 #include "path/scan.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "main/errors.h"
+#include "core/errors.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main/progress.h"
+#include "core/progress.h"
 
 // Draws the command's progress text on one line of standard error, but only
 // when standard error is a terminal; otherwise it stays silent. The line is

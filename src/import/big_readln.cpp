@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/errors.h"
 #include "import/line_scan.h"
-#include "main/errors.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/file_handle.h"
+#include "core/file_handle.h"
 
 // Only this much of a line after its first comma is ever looked at.
 inline constexpr std::size_t kCsvTailLength = 999;

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <semaphore>
 
+#include "core/errors.h"
+#include "core/worker_thread.h"
 #include "import/chunk_records.h"
 #include "import/csv_chunk.h"
 #include "import/csv_line.h"
-#include "main/errors.h"
-#include "main/worker_thread.h"
 
 namespace {
 

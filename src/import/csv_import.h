@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/progress.h"
 #include "import/big_readln.h"
 #include "import/loose_real.h"
 #include "import/spot_file.h"
-#include "main/progress.h"
 
 // The CSV is read in chunks of this size, two at a time.
 inline constexpr std::size_t kCsvChunkSize = std::size_t{1} << 20;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/convert.h"
 #include "import/loose_real.h"
-#include "main/convert.h"
 
 namespace {
 

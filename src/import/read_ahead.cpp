@@ -1,9 +1,6 @@
 #include "import/read_ahead.h"
 
-ReadAhead::ReadAhead() {
-    for (Chunk& chunk : chunks_)
-        chunk.bytes = std::make_unique_for_overwrite<char[]>(kChunkSize);
-}
+ReadAhead::ReadAhead() = default;
 
 ReadAhead::~ReadAhead() {
     stop();
@@ -36,6 +33,12 @@ void ReadAhead::fillInBackground(Chunk& chunk) {
 
 void ReadAhead::start(FileHandle& file) {
     stop();
+    // The chunks come with the first read, not with the reader: an owner that
+    // only opens files through it (the import reads in chunks of its own)
+    // never pays for them.
+    for (Chunk& chunk : chunks_)
+        if (!chunk.bytes)
+            chunk.bytes = std::make_unique_for_overwrite<char[]>(kChunkSize);
     file_ = &file;
     current_ = 0;
     offset_ = 0;

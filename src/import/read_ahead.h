@@ -4,8 +4,8 @@
 #include <exception>
 #include <memory>
 
-#include "main/file_handle.h"
-#include "main/worker_thread.h"
+#include "core/file_handle.h"
+#include "core/worker_thread.h"
 
 // Reads a file in large chunks on a helper thread, one chunk ahead of its
 // user, so that the system's copying overlaps the user's work. What the user

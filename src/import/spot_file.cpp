@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "main/errors.h"
+#include "core/errors.h"
 
 // ---- writer ----------------------------------------------------------------
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "main/file_handle.h"
-#include "main/worker_thread.h"
+#include "core/file_handle.h"
+#include "core/worker_thread.h"
 
 // A locator as stored in a record: a length byte and 6 character bytes, of
 // which only the first `length` count (a length above 6 reads as 6).

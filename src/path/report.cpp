@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "main/decimal.h"
+#include "core/decimal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/settings.h"
+#include "core/settings.h"
 #include "path/matcher.h"
 
 inline constexpr const char* kReportFileName = "spotlane.txt";

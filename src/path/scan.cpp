@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <mutex>
 
-#include "main/errors.h"
-#include "main/file_handle.h"
-#include "main/worker_thread.h"
+#include "core/errors.h"
+#include "core/file_handle.h"
+#include "core/worker_thread.h"
 #include "path/block_scan.h"
 #include "path/report.h"
 

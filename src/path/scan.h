@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core/progress.h"
+#include "core/settings.h"
 #include "import/spot_file.h"
-#include "main/progress.h"
-#include "main/settings.h"
 #include "path/matcher.h"
 
 // What a scan found, besides the grid.

@@ -12,10 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "about/about_form.h"
 #include "import/spot_file.h"
-#include "main/main_form.h"
-#include "main/viewer.h"
+#include "window/about_form.h"
+#include "window/main_form.h"
+#include "window/viewer.h"
 #include "window_doubles.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "about/about_form.h"
-#include "main/convert.h"
-#include "main/form_controls.h"
-#include "main/main_form.h"
+#include "core/convert.h"
 #include "path/locator.h"
+#include "window/about_form.h"
+#include "window/form_controls.h"
+#include "window/main_form.h"
 #include "window_doubles.h"
 
 namespace {

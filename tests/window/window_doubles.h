@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "main/window_services.h"
+#include "window/window_services.h"
 
 // Stands in for the desktop: records what the window asked of it.
 struct DesktopDouble {

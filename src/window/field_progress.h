@@ -4,7 +4,7 @@
 
 #include <QElapsedTimer>
 
-#include "main/progress.h"
+#include "core/progress.h"
 
 class QLineEdit;
 

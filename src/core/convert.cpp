@@ -1,4 +1,4 @@
-#include "main/convert.h"
+#include "core/convert.h"
 
 #include <clocale>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include "main/decimal.h"
-#include "main/errors.h"
+#include "core/decimal.h"
+#include "core/errors.h"
 
 namespace {
 

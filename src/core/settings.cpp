@@ -1,9 +1,9 @@
-#include "main/settings.h"
+#include "core/settings.h"
 
 #include <cmath>
 
-#include "main/convert.h"
-#include "main/errors.h"
+#include "core/convert.h"
+#include "core/errors.h"
 #include "path/locator.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "main/viewer.h"
+#include "window/viewer.h"
 
 #include <QProcess>
 

@@ -1,4 +1,4 @@
-#include "main/worker_thread.h"
+#include "core/worker_thread.h"
 
 #include <system_error>
 #include <utility>

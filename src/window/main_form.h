@@ -4,11 +4,11 @@
 
 #include <QWidget>
 
+#include "core/settings.h"
 #include "import/big_readln.h"
 #include "import/spot_file.h"
-#include "main/settings.h"
-#include "main/window_services.h"
 #include "path/matcher.h"
+#include "window/window_services.h"
 
 class QLabel;
 class QLineEdit;

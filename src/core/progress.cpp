@@ -1,4 +1,4 @@
-#include "main/progress.h"
+#include "core/progress.h"
 
 std::string ProgressText(long long thousands, int day) {
     return std::to_string(thousands) + "k  " + std::to_string(day);

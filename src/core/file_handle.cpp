@@ -1,11 +1,11 @@
-#include "main/file_handle.h"
+#include "core/file_handle.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "main/errors.h"
+#include "core/errors.h"
 
 FileHandle FileHandle::open(const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);

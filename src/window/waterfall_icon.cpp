@@ -1,4 +1,4 @@
-#include "main/waterfall_icon.h"
+#include "window/waterfall_icon.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "main/main_form.h"
-#include "main/waterfall_icon.h"
+#include "window/main_form.h"
+#include "window/waterfall_icon.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

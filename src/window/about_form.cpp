@@ -1,8 +1,8 @@
-#include "about/about_form.h"
+#include "window/about_form.h"
 
 #include <QLabel>
 
-#include "main/form_controls.h"
+#include "window/form_controls.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "main/form_controls.h"
-#include "main/main_form.h"
-#include "main/waterfall_icon.h"
+#include "window/form_controls.h"
+#include "window/main_form.h"
+#include "window/waterfall_icon.h"
 
 namespace {
 

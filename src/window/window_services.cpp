@@ -1,10 +1,10 @@
-#include "main/window_services.h"
+#include "window/window_services.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "main/viewer.h"
+#include "window/viewer.h"
 
 namespace {
 

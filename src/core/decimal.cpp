@@ -1,4 +1,4 @@
-#include "main/decimal.h"
+#include "core/decimal.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "main/main_form.h"
+#include "window/main_form.h"
 
 #include <exception>
 #include <string>
@@ -9,15 +9,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "about/about_form.h"
+#include "core/convert.h"
+#include "core/errors.h"
 #include "import/csv_import.h"
-#include "main/convert.h"
-#include "main/errors.h"
-#include "main/field_progress.h"
-#include "main/form_controls.h"
-#include "main/waterfall_icon.h"
 #include "path/report.h"
 #include "path/scan.h"
+#include "window/about_form.h"
+#include "window/field_progress.h"
+#include "window/form_controls.h"
+#include "window/waterfall_icon.h"
 
 namespace {
 

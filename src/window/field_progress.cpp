@@ -1,4 +1,4 @@
-#include "main/field_progress.h"
+#include "window/field_progress.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "main/errors.h"
+#include "core/errors.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "main/form_controls.h"
+#include "window/form_controls.h"
 
 #include <algorithm>
 
