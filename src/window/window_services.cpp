@@ -19,6 +19,18 @@ QString chooseCsvFile(QWidget* parent) {
                                         QStringLiteral("CSV File (*.csv)"));
 }
 
+QString choosePictureFile(QWidget* parent) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save picture"),
+                                        QStringLiteral("spotlane-heatmap.png"),
+                                        QStringLiteral("PNG picture (*.png);;SVG picture (*.svg)"));
+}
+
+void showNotice(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Information, QString::fromLatin1(kProgramName), text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
 void showError(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kProgramName), text, QMessageBox::Ok,
                     parent);
@@ -31,7 +43,9 @@ WindowServices DesktopServices() {
     WindowServices services;
     services.chooseCsvFile = chooseCsvFile;
     services.showError = showError;
+    services.choosePictureFile = choosePictureFile;
     services.openInViewer = OpenInViewer;
+    services.showNotice = showNotice;
     services.beep = [] { QApplication::beep(); };
     return services;
 }

@@ -11,8 +11,10 @@
 struct DesktopDouble {
     QString chosenFile; // what the file chooser answers; empty cancels
     int chooserCalls = 0;
-    QStringList errors; // texts the error presenter was given
-    QStringList viewed; // names handed to the text viewer
+    QStringList errors;  // texts the error presenter was given
+    QStringList viewed;  // names handed to the text viewer
+    QStringList notices; // texts the notice presenter was given
+    QString pictureFile; // what the picture file chooser answers; empty cancels
     int beeps = 0;
     std::function<void()> onView; // runs inside the viewer call
 
@@ -23,11 +25,13 @@ struct DesktopDouble {
             return chosenFile;
         };
         s.showError = [this](QWidget*, const QString& text) { errors << text; };
-        s.openInViewer = [this](const QString& name) {
+        s.choosePictureFile = [this](QWidget*) { return pictureFile; };
+        s.openInViewer = [this](const QString& name, const std::function<void()>&) {
             viewed << name;
             if (onView)
                 onView();
         };
+        s.showNotice = [this](QWidget*, const QString& text) { notices << text; };
         s.beep = [this] { ++beeps; };
         return s;
     }
