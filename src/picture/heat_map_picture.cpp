@@ -14,7 +14,7 @@ namespace {
 constexpr int kMargin = 12;
 constexpr int kTitleHeight = 40;
 constexpr int kLabelWidth = 46; // "160 m"
-constexpr int kCellWidth = 26;
+constexpr int kCellWidth = 25;
 constexpr int kCellHeight = 18;
 constexpr int kCaptionHeight = 18;
 constexpr int kHourRowHeight = 14;
@@ -24,7 +24,7 @@ constexpr int kGridLeft = kMargin + kLabelWidth;
 constexpr int kGridWidth = kHourCount * kCellWidth;
 constexpr int kGridHeight = kBandCount * kCellHeight;
 constexpr int kMapHeight = kCaptionHeight + kHourRowHeight + kGridHeight + kLegendHeight;
-constexpr int kLegendBarWidth = 260;
+constexpr int kLegendBarWidth = 240;
 constexpr int kLegendBarHeight = 10;
 constexpr int kLegendStops = 40;
 
