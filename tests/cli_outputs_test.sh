@@ -11,13 +11,6 @@ reader="python3 $(dirname "$0")/read_outputs.py"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-run() { # run ARGS...: sets status, out, err
-    "$cli" "$@" >"$work/out" 2>"$work/err"
-    status=$?
-    out=$(cat "$work/out")
-    err=$(cat "$work/err")
-}
-
 "$2" --lines 300000 --seed 1 --out "$work/month.csv"
 "$cli" -C "$work" import month.csv
 # Three days: many cells with fewer than 4 spots, many with more.

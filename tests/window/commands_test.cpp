@@ -67,8 +67,7 @@ class CommandsTest : public QObject {
     Q_OBJECT
 
 private:
-    QString startDir;
-    std::unique_ptr<QTemporaryDir> workDir;
+    std::unique_ptr<WorkInTempDir> workDir;
     DesktopDouble desk;
     std::unique_ptr<TMainForm> form;
 
@@ -81,17 +80,14 @@ private:
 
 private slots:
     void init() {
-        startDir = QDir::currentPath();
-        workDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(workDir->isValid());
-        QVERIFY(QDir::setCurrent(workDir->path()));
+        workDir = std::make_unique<WorkInTempDir>();
+        QVERIFY(workDir->entered());
         desk = DesktopDouble();
         QVERIFY(showForm(desk.services()));
     }
 
     void cleanup() {
         form.reset();
-        QDir::setCurrent(startDir);
         workDir.reset();
     }
 

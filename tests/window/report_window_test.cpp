@@ -70,17 +70,14 @@ class ReportWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    QString startDir;
-    std::unique_ptr<QTemporaryDir> workDir;
+    std::unique_ptr<WorkInTempDir> workDir;
     DesktopDouble desk;
     std::unique_ptr<TMainForm> form;
 
 private slots:
     void init() {
-        startDir = QDir::currentPath();
-        workDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(workDir->isValid());
-        QVERIFY(QDir::setCurrent(workDir->path()));
+        workDir = std::make_unique<WorkInTempDir>();
+        QVERIFY(workDir->entered());
         desk = DesktopDouble();
         form = std::make_unique<TMainForm>(desk.services());
         form->show();
@@ -97,7 +94,6 @@ private slots:
 
     void cleanup() {
         form.reset();
-        QDir::setCurrent(startDir);
         workDir.reset();
     }
 

@@ -2,8 +2,10 @@
 
 #include <functional>
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "window/window_services.h"
 
@@ -35,4 +37,23 @@ struct DesktopDouble {
         s.beep = [this] { ++beeps; };
         return s;
     }
+};
+
+// A fresh temporary folder as the current directory, for as long as this
+// lives; the folder the test started in is current again afterwards.
+class WorkInTempDir {
+public:
+    WorkInTempDir() : startDir_(QDir::currentPath()) {
+        entered_ = dir_.isValid() && QDir::setCurrent(dir_.path());
+    }
+    ~WorkInTempDir() { QDir::setCurrent(startDir_); }
+    WorkInTempDir(const WorkInTempDir&) = delete;
+    WorkInTempDir& operator=(const WorkInTempDir&) = delete;
+
+    bool entered() const { return entered_; }
+
+private:
+    QString startDir_;
+    QTemporaryDir dir_;
+    bool entered_ = false;
 };
