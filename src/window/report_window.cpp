@@ -90,6 +90,9 @@ ReportWindow::ReportWindow(WindowServices services, QWidget* mainForm)
     saveButton_ = new QPushButton(QStringLiteral("Save picture..."), this);
     copyButton_ = new QPushButton(QStringLiteral("Copy"), this);
     saveButton_->setObjectName(QStringLiteral("savePicture"));
+    // Return presses the focused button, as in a dialog.
+    saveButton_->setAutoDefault(true);
+    copyButton_->setAutoDefault(true);
     copyButton_->setObjectName(QStringLiteral("copyPicture"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

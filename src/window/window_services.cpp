@@ -19,10 +19,22 @@ QString chooseCsvFile(QWidget* parent) {
                                         QStringLiteral("CSV File (*.csv)"));
 }
 
+// A name typed without an ending gets that of the chosen type.
 QString choosePictureFile(QWidget* parent) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save picture"),
-                                        QStringLiteral("spotlane-heatmap.png"),
-                                        QStringLiteral("PNG picture (*.png);;SVG picture (*.svg)"));
+    QFileDialog dialog(parent, QStringLiteral("Save picture"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(
+        {QStringLiteral("PNG picture (*.png)"), QStringLiteral("SVG picture (*.svg)")});
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.selectFile(QStringLiteral("spotlane-heatmap.png"));
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(filter.contains(QLatin1String("svg")) ? QStringLiteral("svg")
+                                                                          : QStringLiteral("png"));
+        });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void showNotice(QWidget* parent, const QString& text) {

@@ -209,7 +209,10 @@ private slots:
         save->click();
         QCOMPARE(desk.errors.size(), 1);
 
-        report->findChild<QPushButton*>("copyPicture")->click();
+        auto* copy = report->findChild<QPushButton*>("copyPicture");
+        QGuiApplication::clipboard()->clear();
+        copy->setFocus();
+        QTest::keyClick(copy, Qt::Key_Return); // Return presses the focused button
         QCOMPARE(QApplication::clipboard()->image().convertToFormat(report->picture().format()),
                  report->picture());
     }
