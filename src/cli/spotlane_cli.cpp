@@ -24,10 +24,13 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
     scan.add_option("--daylo", o.daylo, "first day of the month included");
     scan.add_option("--dayhi", o.dayhi, "last day of the month included");
     scan.add_flag("--stdout", o.toStdout, "also copy the report to standard output");
-    scan.add_option("--heatmap", o.heatmap, "also draw the heat maps, PNG or SVG by the ending")
+    scan.add_option("--heatmap", o.heatmap,
+                    "also draw the heat maps, PNG or SVG by the ending (- SVG to standard output)")
         ->option_text("FILE");
-    scan.add_option("--grid-csv", o.gridCsv, "also write the grid as CSV")->option_text("FILE");
-    scan.add_option("--json", o.json, "also write settings, totals and grid as JSON")
+    scan.add_option("--grid-csv", o.gridCsv, "also write the grid as CSV (- standard output)")
+        ->option_text("FILE");
+    scan.add_option("--json", o.json,
+                    "also write settings, totals and grid as JSON (- standard output)")
         ->option_text("FILE");
 }
 
