@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "spotlane-window-bench: %s\n", qPrintable(text));
         failed = true;
     };
-    services.openInViewer = [](const QString&) {};
+    services.openInViewer = [](const QString&, const std::function<void()>&) {};
     services.beep = [] {};
     TMainForm form(services);
     form.show();

@@ -13,6 +13,13 @@ check() { # check NAME EXPECTED ACTUAL
     fi
 }
 
+run() { # run ARGS...: runs "$cli", keeping its output in "$work"; sets status, out, err
+    "$cli" "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+
 skip() { # skip NAME REASON
     skipped=$((skipped + 1))
     echo "SKIP $1: $2"

@@ -8,13 +8,6 @@ data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-run() { # run ARGS...: sets status, out, err
-    "$cli" "$@" >"$work/out" 2>"$work/err"
-    status=$?
-    out=$(cat "$work/out")
-    err=$(cat "$work/err")
-}
-
 line() { sed -n "${1}p" "$2" | tr -d '\r'; }
 
 mkdir "$work/month"

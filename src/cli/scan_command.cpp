@@ -1,9 +1,12 @@
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/commands.h"
+#include "cli/scan_outputs.h"
 #include "cli/terminal_progress.h"
 #include "core/convert.h"
 #include "core/settings.h"
+#include "path/grid_export.h"
 #include "path/scan.h"
 
 namespace {
@@ -19,7 +22,32 @@ void commitLocatorOption(PathSettings& s, Station station, const std::optional<s
                      text->c_str());
 }
 
+// -C means working in DIR: a relative output path is found there too.
+std::string outputPath(const std::string& dir, const std::string& path) {
+    if (path == "-" || std::filesystem::path(path).is_absolute())
+        return path;
+    return (std::filesystem::path(dir) / path).string();
+}
+
+void writeExtraOutputs(const std::string& dir, const ScanOptions& o, const PathSettings& s,
+                       const ScanTotals& totals, const PathGrid& grid) {
+    if (o.heatmap)
+        WriteHeatMap(outputPath(dir, *o.heatmap), s, totals, grid);
+    if (o.gridCsv)
+        WriteOutput(outputPath(dir, *o.gridCsv), GridCsv(grid));
+    if (o.json)
+        WriteOutput(outputPath(dir, *o.json), GridJson(s, totals, grid));
+}
+
 } // namespace
+
+int StandardOutputCount(const ScanOptions& o) {
+    int count = o.toStdout ? 1 : 0;
+    for (const auto* output : {&o.heatmap, &o.gridCsv, &o.json})
+        if (*output && **output == "-")
+            ++count;
+    return count;
+}
 
 void ScanCommand(const std::string& dir, const ScanOptions& o) {
     const char sep = UserDecimalSeparator();
@@ -39,13 +67,18 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
     if (o.dayhi)
         CommitDayHi(s, *o.dayhi);
 
+    if (o.heatmap)
+        CheckHeatMapName(*o.heatmap);
+
     PathGrid grid;
     SpotRecord record{};
     std::string report;
+    ScanTotals totals;
     {
         TerminalProgress progress("scanning");
-        report = RunScan(dir, s, grid, record, progress);
+        report = RunScan(dir, s, grid, record, progress, &totals);
     }
     if (o.toStdout)
         std::fwrite(report.data(), 1, report.size(), stdout);
+    writeExtraOutputs(dir, o, s, totals, grid);
 }

@@ -24,6 +24,14 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
     scan.add_option("--daylo", o.daylo, "first day of the month included");
     scan.add_option("--dayhi", o.dayhi, "last day of the month included");
     scan.add_flag("--stdout", o.toStdout, "also copy the report to standard output");
+    scan.add_option("--heatmap", o.heatmap,
+                    "also draw the heat maps, PNG or SVG by the ending (- SVG to standard output)")
+        ->option_text("FILE");
+    scan.add_option("--grid-csv", o.gridCsv, "also write the grid as CSV (- standard output)")
+        ->option_text("FILE");
+    scan.add_option("--json", o.json,
+                    "also write settings, totals and grid as JSON (- standard output)")
+        ->option_text("FILE");
 }
 
 } // namespace
@@ -59,7 +67,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: spotlane-cli [-C DIR] import CSVFILE | scan [--loc1 T] [--loc2 T] "
                      "[--km1 T] [--km2 T] [--power T] [--thresh T] [--daylo T] [--dayhi T] "
-                     "[--stdout]\n");
+                     "[--stdout] [--heatmap FILE] [--grid-csv FILE] [--json FILE]\n");
+        return kExitUsage;
+    }
+    if (*scan && StandardOutputCount(scanOptions) > 1) {
+        std::fprintf(stderr, "spotlane-cli: only one output can go to standard output\n");
         return kExitUsage;
     }
 

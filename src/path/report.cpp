@@ -7,7 +7,6 @@
 namespace {
 
 constexpr const char* kEol = "\r\n";
-constexpr int kFewestSpots = 4;      // cells with fewer show a hyphen
 constexpr int kMostPlainCount = 999; // larger counts show their log10
 
 std::string padLeft(std::string text, int width) {
@@ -35,13 +34,12 @@ std::string gridHeader() {
 }
 
 std::string marginCell(const PathCell& cell) {
-    if (cell.count < kFewestSpots)
-        return FormatChar('-', 4);
-    return FormatInt(cell.sum / cell.count, 4); // truncated toward zero
+    const std::optional<int64_t> margin = CellMargin(cell);
+    return margin ? FormatInt(*margin, 4) : FormatChar('-', 4);
 }
 
 std::string countCell(const PathCell& cell) {
-    if (cell.count < kFewestSpots)
+    if (cell.count < kFewestReportedSpots)
         return FormatChar('-', 4);
     if (cell.count <= kMostPlainCount)
         return FormatInt(cell.count, 4);
@@ -60,6 +58,12 @@ template <typename CellText> std::string gridRows(const PathGrid& grid, CellText
 }
 
 } // namespace
+
+std::optional<int64_t> CellMargin(const PathCell& cell) {
+    if (cell.count < kFewestReportedSpots)
+        return std::nullopt;
+    return cell.sum / cell.count; // integer division truncates toward zero
+}
 
 std::string FormatInt(int64_t value, int width) {
     return padLeft(std::to_string(value), width);

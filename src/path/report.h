@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,13 @@ std::string FormatInt(int64_t value, int width);
 std::string FormatReal(double value, int width, int decimals);
 std::string FormatText(std::string_view text, int width);
 std::string FormatChar(char c, int width);
+
+// A cell with fewer spots shows a hyphen ("no data") in both grids.
+inline constexpr int64_t kFewestReportedSpots = 4;
+
+// The report's average margin of a cell in whole dB: sum / count truncated
+// toward zero; none when the cell has fewer than kFewestReportedSpots spots.
+std::optional<int64_t> CellMargin(const PathCell& cell);
 
 // Lines 1 to 6: the settings the scan evaluates with. Every line ends CR LF.
 std::string ReportOpening(const PathSettings& s);

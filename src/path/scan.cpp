@@ -179,18 +179,20 @@ ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& s, PathGrid&
 }
 
 std::string RunScan(const std::filesystem::path& dir, PathSettings settings, PathGrid& grid,
-                    SpotRecord& recordBuffer, ProgressSink& progress) {
+                    SpotRecord& recordBuffer, ProgressSink& progress, ScanTotals* totals) {
     SpotFileReader records = SpotFileReader::open(dir / kSpotFileName);
     FileHandle report = FileHandle::open(dir / kReportFileName, O_WRONLY | O_CREAT | O_TRUNC);
     std::string text = ReportOpening(settings);
     report.writeAll(text.data(), text.size());
 
-    const ScanTotals totals = ScanRecords(records, settings, grid, recordBuffer, progress);
+    const ScanTotals found = ScanRecords(records, settings, grid, recordBuffer, progress);
 
-    const std::string closing = ReportClosing(settings, totals.thousands, totals.matchCount, grid);
+    const std::string closing = ReportClosing(settings, found.thousands, found.matchCount, grid);
     report.writeAll(closing.data(), closing.size());
     report.close();
     records.close();
     text += closing;
+    if (totals != nullptr)
+        *totals = found;
     return text;
 }

@@ -27,6 +27,7 @@ ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& settings, Pa
 // The scan command in folder `dir`: opens "spotlane.dat", creates
 // "spotlane.txt", writes the report while scanning, and closes both files on
 // every path. `settings` is a snapshot: the report describes exactly it. Returns
-// the complete report text, which is in the file when this returns.
+// the complete report text, which is in the file when this returns, and the
+// scan's totals in `*totals` when given.
 std::string RunScan(const std::filesystem::path& dir, PathSettings settings, PathGrid& grid,
-                    SpotRecord& recordBuffer, ProgressSink& progress);
+                    SpotRecord& recordBuffer, ProgressSink& progress, ScanTotals* totals = nullptr);

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "core/convert.h"
@@ -17,6 +19,8 @@
 #include "window/about_form.h"
 #include "window/field_progress.h"
 #include "window/form_controls.h"
+#include "window/report_window.h"
+#include "window/viewer.h"
 #include "window/waterfall_icon.h"
 
 namespace {
@@ -65,6 +69,7 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
     connectHandlers();
     FormCreate();
     AboutForm = new TAboutForm(this);
+    ReportForm = new ReportWindow(services_, this);
     InBttn->setFocus();
 }
 
@@ -121,12 +126,16 @@ void TMainForm::ScanBttnClick() {
         return;
     CommandRun run(commandRunning_);
     runGuarded([&] {
+        ScanAnswer answer{settings_, {}, {}};
+        std::string report;
         {
             FieldProgress progress(spots2_ed);
-            RunScan(".", settings_, grid_, record_, progress);
+            report = RunScan(".", settings_, grid_, record_, progress, &answer.totals);
         }
+        answer.grid = grid_;
         services_.beep();
-        services_.openInViewer(QString::fromLatin1(kReportFileName));
+        ReportForm->showAnswer(answer, qtText(report));
+        openInViewer(QString::fromLatin1(kReportFileName));
     });
 }
 
@@ -138,7 +147,17 @@ void TMainForm::AboutBttnClick() {
 }
 
 void TMainForm::ExplainBttnClick() {
-    services_.openInViewer(QString::fromLatin1(kExplanationFile));
+    openInViewer(QString::fromLatin1(kExplanationFile));
+}
+
+// The failure comes later, from the event loop; the window may be gone by then.
+void TMainForm::openInViewer(const QString& name) {
+    const QPointer<TMainForm> form(this);
+    const QString folder = QDir::currentPath();
+    services_.openInViewer(name, [form, name, folder] {
+        if (form)
+            form->services_.showNotice(form, ViewerFailureText(name, folder));
+    });
 }
 
 void TMainForm::stn1ML_edExit() {

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TAboutForm;
+class ReportWindow;
 
 // The main window: the path settings with their field rules, the import and
 // scan commands with their progress fields, About and Explanation. It owns the
@@ -69,6 +70,8 @@ public:
 
     // The one About window, hidden until AboutBttn shows it.
     TAboutForm* AboutForm;
+    // The one report window, hidden until a scan has succeeded.
+    ReportWindow* ReportForm;
 
 private:
     void createControls();
@@ -100,6 +103,9 @@ private:
     // Runs one rule or command; a failure reaches the error presenter and the
     // window carries on.
     void runGuarded(const std::function<void()>& action);
+    // Opens a file of the current directory in the viewer; if the viewer
+    // fails, the user is told where the file is.
+    void openInViewer(const QString& name);
 
     WindowServices services_;
     const char decimalSep_;

@@ -2,7 +2,36 @@
 
 #include <QProcess>
 
-void OpenInViewer(const QString& name) {
-    // No shell: the name reaches xdg-open as its one argument, whatever it holds.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {name});
+void OpenInViewer(const QString& name, const std::function<void()>& failed) {
+    // Not parented and never killed: the viewer may stay open after the
+    // program ends. The object goes once xdg-open has ended; its output
+    // reaches the program's own terminal.
+    auto* viewer = new QProcess;
+    viewer->setProgram(QStringLiteral("xdg-open"));
+    viewer->setArguments({name}); // no shell: the name is the one argument
+    viewer->setProcessChannelMode(QProcess::ForwardedChannels);
+    viewer->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(viewer, &QProcess::errorOccurred, viewer,
+                     [viewer, failed](QProcess::ProcessError error) {
+                         // A crash is reported by finished() as well.
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         failed();
+                         viewer->deleteLater();
+                     });
+    QObject::connect(viewer, &QProcess::finished, viewer,
+                     [viewer, failed](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             failed();
+                         viewer->deleteLater();
+                     });
+    viewer->start();
+}
+
+QString ViewerFailureText(const QString& name, const QString& folder) {
+    return QStringLiteral("No program could be started to show %1.\n\n"
+                          "The file is in the folder %2\n\n"
+                          "Open it with a program of your choice, or set one up for text files "
+                          "with xdg-mime.")
+        .arg(name, folder);
 }

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
-// Opens `name` in the desktop's text viewer and returns at once. The name is
-// passed bare, so the viewer finds the file in the current directory it
-// inherits. A viewer that cannot be started is not reported.
-void OpenInViewer(const QString& name);
+// Opens `name` in the desktop's text viewer (xdg-open) and returns at once.
+// The name is passed bare, so the viewer finds the file in the current
+// directory it inherits. When xdg-open cannot be started or exits with a
+// failure (no application is set up for the file), `failed` runs once, later,
+// from the event loop. The viewer outlives the program.
+void OpenInViewer(const QString& name, const std::function<void()>& failed);
+
+// What the user is told when the viewer failed on `name` in `folder`.
+QString ViewerFailureText(const QString& name, const QString& folder);

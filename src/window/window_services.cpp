@@ -19,6 +19,30 @@ QString chooseCsvFile(QWidget* parent) {
                                         QStringLiteral("CSV File (*.csv)"));
 }
 
+// A name typed without an ending gets that of the chosen type.
+QString choosePictureFile(QWidget* parent) {
+    QFileDialog dialog(parent, QStringLiteral("Save picture"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(
+        {QStringLiteral("PNG picture (*.png)"), QStringLiteral("SVG picture (*.svg)")});
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.selectFile(QStringLiteral("spotlane-heatmap.png"));
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(filter.contains(QLatin1String("svg")) ? QStringLiteral("svg")
+                                                                          : QStringLiteral("png"));
+        });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void showNotice(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Information, QString::fromLatin1(kProgramName), text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
 void showError(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kProgramName), text, QMessageBox::Ok,
                     parent);
@@ -31,7 +55,9 @@ WindowServices DesktopServices() {
     WindowServices services;
     services.chooseCsvFile = chooseCsvFile;
     services.showError = showError;
+    services.choosePictureFile = choosePictureFile;
     services.openInViewer = OpenInViewer;
+    services.showNotice = showNotice;
     services.beep = [] { QApplication::beep(); };
     return services;
 }

@@ -15,6 +15,7 @@
 #include "import/spot_file.h"
 #include "window/about_form.h"
 #include "window/main_form.h"
+#include "window/report_window.h"
 #include "window/viewer.h"
 #include "window_doubles.h"
 
@@ -66,8 +67,7 @@ class CommandsTest : public QObject {
     Q_OBJECT
 
 private:
-    QString startDir;
-    std::unique_ptr<QTemporaryDir> workDir;
+    std::unique_ptr<WorkInTempDir> workDir;
     DesktopDouble desk;
     std::unique_ptr<TMainForm> form;
 
@@ -80,17 +80,14 @@ private:
 
 private slots:
     void init() {
-        startDir = QDir::currentPath();
-        workDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(workDir->isValid());
-        QVERIFY(QDir::setCurrent(workDir->path()));
+        workDir = std::make_unique<WorkInTempDir>();
+        QVERIFY(workDir->entered());
         desk = DesktopDouble();
         QVERIFY(showForm(desk.services()));
     }
 
     void cleanup() {
         form.reset();
-        QDir::setCurrent(startDir);
         workDir.reset();
     }
 
@@ -260,6 +257,61 @@ private slots:
         QCOMPARE(QString::fromUtf8(call.readAll()),
                  QDir::current().canonicalPath() + "\nwsprexpl.txt\n");
         QVERIFY(desk.errors.isEmpty());
+    }
+
+    void viewerFailureIsToldOnce_data() {
+        QTest::addColumn<QString>("viewer"); // the xdg-open script; empty: none on PATH
+        QTest::addColumn<bool>("scan");      // Scan, or else Explanation
+        QTest::addColumn<QString>("told");   // the file the notice names; empty: no notice
+        const QString fails("#!/bin/sh\nexit 3\n");
+        const QString works("#!/bin/sh\nexit 0\n");
+        QTest::newRow("no xdg-open, Explanation") << QString() << false << "wsprexpl.txt";
+        QTest::newRow("no xdg-open, Scan") << QString() << true << "spotlane.txt";
+        QTest::newRow("xdg-open fails, Explanation") << fails << false << "wsprexpl.txt";
+        QTest::newRow("xdg-open fails, Scan") << fails << true << "spotlane.txt";
+        QTest::newRow("xdg-open works, Explanation") << works << false << QString();
+        QTest::newRow("xdg-open works, Scan") << works << true << QString();
+    }
+
+    // The real viewer launch with a viewer that cannot start or fails: one
+    // notice naming the file and its folder; nothing when it works.
+    void viewerFailureIsToldOnce() {
+        QFETCH(QString, viewer);
+        QFETCH(bool, scan);
+        QFETCH(QString, told);
+        QVERIFY(QDir().mkdir("bin"));
+        const QString ended = QDir::current().absoluteFilePath("viewer-ended");
+        if (!viewer.isEmpty()) {
+            QFile script("bin/xdg-open");
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(viewer.replace("exit", ": > '" + ended + "'\nexit").toUtf8());
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        writeRecords({spot(1, 0, "JN18eu", "EM89bt", -15)});
+        WindowServices services = desk.services();
+        services.openInViewer = OpenInViewer;
+        QVERIFY(showForm(services));
+
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QDir::current().absoluteFilePath("bin").toUtf8());
+        QTest::mouseClick(scan ? form->ScanBttn : form->ExplainBttn, Qt::LeftButton);
+        qputenv("PATH", oldPath);
+
+        if (!viewer.isEmpty())
+            QTRY_VERIFY(QFile::exists(ended));
+        if (told.isEmpty()) {
+            QTest::qWait(200); // time for the exit status to come in
+            QVERIFY(desk.notices.isEmpty());
+        } else {
+            QTRY_COMPARE(desk.notices.size(), 1);
+            QTest::qWait(200);
+            QCOMPARE(desk.notices.size(), 1);
+            QVERIFY(desk.notices[0].contains(told));
+            QVERIFY(desk.notices[0].contains(QDir::currentPath()));
+        }
+        QVERIFY(desk.errors.isEmpty());
+        QCOMPARE(form->ReportForm->isVisible(), scan);
     }
 };
 

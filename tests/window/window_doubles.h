@@ -2,8 +2,10 @@
 
 #include <functional>
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "window/window_services.h"
 
@@ -11,8 +13,10 @@
 struct DesktopDouble {
     QString chosenFile; // what the file chooser answers; empty cancels
     int chooserCalls = 0;
-    QStringList errors; // texts the error presenter was given
-    QStringList viewed; // names handed to the text viewer
+    QStringList errors;  // texts the error presenter was given
+    QStringList viewed;  // names handed to the text viewer
+    QStringList notices; // texts the notice presenter was given
+    QString pictureFile; // what the picture file chooser answers; empty cancels
     int beeps = 0;
     std::function<void()> onView; // runs inside the viewer call
 
@@ -23,12 +27,33 @@ struct DesktopDouble {
             return chosenFile;
         };
         s.showError = [this](QWidget*, const QString& text) { errors << text; };
-        s.openInViewer = [this](const QString& name) {
+        s.choosePictureFile = [this](QWidget*) { return pictureFile; };
+        s.openInViewer = [this](const QString& name, const std::function<void()>&) {
             viewed << name;
             if (onView)
                 onView();
         };
+        s.showNotice = [this](QWidget*, const QString& text) { notices << text; };
         s.beep = [this] { ++beeps; };
         return s;
     }
+};
+
+// A fresh temporary folder as the current directory, for as long as this
+// lives; the folder the test started in is current again afterwards.
+class WorkInTempDir {
+public:
+    WorkInTempDir() : startDir_(QDir::currentPath()) {
+        entered_ = dir_.isValid() && QDir::setCurrent(dir_.path());
+    }
+    ~WorkInTempDir() { QDir::setCurrent(startDir_); }
+    WorkInTempDir(const WorkInTempDir&) = delete;
+    WorkInTempDir& operator=(const WorkInTempDir&) = delete;
+
+    bool entered() const { return entered_; }
+
+private:
+    QString startDir_;
+    QTemporaryDir dir_;
+    bool entered_ = false;
 };

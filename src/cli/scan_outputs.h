@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/settings.h"
+#include "path/matcher.h"
+#include "path/scan.h"
+
+// Writes `bytes` to the file `path` (created or replaced), or to standard
+// output when `path` is "-". Fails with AppError: the file's message, or the
+// errno message when standard output takes fewer bytes.
+void WriteOutput(const std::string& path, std::string_view bytes);
+
+// Fails with AppError, before the scan, when WriteHeatMap could not write a
+// picture of that name.
+void CheckHeatMapName(const std::string& path);
+
+// The heat-map picture of the answer to `path` ("-": SVG on standard output),
+// PNG or SVG by the name's ending. Draws on Qt's offscreen platform, so no
+// display is needed. Fails with AppError, also in a build without Qt.
+void WriteHeatMap(const std::string& path, const PathSettings& settings, const ScanTotals& totals,
+                  const PathGrid& grid);

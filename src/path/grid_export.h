@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "core/settings.h"
+#include "path/matcher.h"
+#include "path/scan.h"
+
+// The scan's answer for other programs (pandas, DuckDB, jq): the same grid
+// the report prints, with exact counts and unrounded means. Lines end in LF.
+
+// Tidy CSV: the header "band_m,hour_utc,spots,margin_db_mean", then one row
+// per band (report order, 160 m first) and hour 0..23, 216 in all. The mean
+// is sum / count as the shortest text that reads back as the same double (at
+// most 17 significant digits); empty when the cell has no spot.
+std::string GridCsv(const PathGrid& grid);
+
+// JSON: "settings" (the path the scan evaluated), "totals" ("thousands_read",
+// "matched") and "grid", the 216 cells in the CSV's order, each with
+// band_m, hour_utc, spots, margin_db_sum, margin_db_mean (null without a
+// spot) and margin_db_report (the report's whole dB, null with fewer than 4).
+std::string GridJson(const PathSettings& settings, const ScanTotals& totals, const PathGrid& grid);

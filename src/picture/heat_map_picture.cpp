@@ -1,0 +1,215 @@
+#include "picture/heat_map_picture.h"
+
+#include <QBuffer>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSvgGenerator>
+
+#include "path/report.h"
+#include "picture/colour_maps.h"
+
+namespace {
+
+// The layout in pixels. A cell is wide enough for "-13", "999" or "1.2k".
+constexpr int kMargin = 12;
+constexpr int kTitleHeight = 40;
+constexpr int kLabelWidth = 46; // "160 m"
+constexpr int kCellWidth = 25;
+constexpr int kCellHeight = 18;
+constexpr int kCaptionHeight = 18;
+constexpr int kHourRowHeight = 14;
+constexpr int kLegendHeight = 40;
+constexpr int kMapGap = 10;
+constexpr int kGridLeft = kMargin + kLabelWidth;
+constexpr int kGridWidth = kHourCount * kCellWidth;
+constexpr int kGridHeight = kBandCount * kCellHeight;
+constexpr int kMapHeight = kCaptionHeight + kHourRowHeight + kGridHeight + kLegendHeight;
+constexpr int kLegendBarWidth = 240;
+constexpr int kLegendBarHeight = 10;
+constexpr int kLegendStops = 40;
+
+constexpr QRgb kBackground = 0xffffff;
+constexpr QRgb kInk = 0x202020;
+constexpr QRgb kNoData = 0xd0d0d0;
+constexpr QRgb kNoDataInk = 0x606060;
+
+int mapTop(HeatMapKind kind) {
+    return kMargin + kTitleHeight + (kind == HeatMapKind::Count ? kMapHeight + kMapGap : 0);
+}
+
+int gridTop(HeatMapKind kind) {
+    return mapTop(kind) + kCaptionHeight + kHourRowHeight;
+}
+
+QFont pictureFont(int pixels, bool bold = false) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QString latin1(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString region(const std::string& locator, double lat, double lon, double km) {
+    return QStringLiteral("%1 (%2, %3) within %4 km")
+        .arg(latin1(locator), latin1(FormatReal(lat, 1, 4)), latin1(FormatReal(lon, 1, 4)),
+             latin1(FormatReal(km, 1, 0)));
+}
+
+} // namespace
+
+HeatMapPicture::HeatMapPicture(const ScanAnswer& answer) : answer_(answer) {}
+
+QSize HeatMapPicture::size() {
+    return {kGridLeft + kGridWidth + kMargin, mapTop(HeatMapKind::Count) + kMapHeight + kMargin};
+}
+
+QRect HeatMapPicture::cellRect(HeatMapKind kind, int hour, int bandIndex) {
+    return {kGridLeft + hour * kCellWidth, gridTop(kind) + (bandIndex - 1) * kCellHeight,
+            kCellWidth, kCellHeight};
+}
+
+QColor HeatMapPicture::noDataColour() {
+    return QColor(kNoData);
+}
+
+QString HeatMapPicture::title() const {
+    const PathSettings& s = answer_.settings;
+    return region(s.stn1ML, s.stn1Lat, s.stn1Lon, s.km1) + QStringLiteral("  \u2194  ") +
+           region(s.stn2ML, s.stn2Lat, s.stn2Lon, s.km2);
+}
+
+QString HeatMapPicture::subtitle() const {
+    const PathSettings& s = answer_.settings;
+    return QStringLiteral("Power %1 W, S/N threshold %2 dB in 2500 Hz, days %3 to %4: "
+                          "%5 spots of %6k read")
+        .arg(latin1(FormatReal(s.power, 1, 0)))
+        .arg(s.thresh)
+        .arg(s.daylo)
+        .arg(s.dayhi)
+        .arg(answer_.totals.matchCount)
+        .arg(answer_.totals.thousands);
+}
+
+QString HeatMapPicture::caption(HeatMapKind kind) const {
+    if (kind == HeatMapKind::Margin)
+        return QStringLiteral("Average margin above the %1 dB threshold, dB")
+            .arg(answer_.settings.thresh);
+    return QStringLiteral("Number of spots");
+}
+
+void HeatMapPicture::paint(QPainter& painter) const {
+    painter.fillRect(QRect(QPoint(0, 0), size()), QColor(kBackground));
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintTitle(painter);
+    paintMap(painter, HeatMapKind::Margin);
+    paintMap(painter, HeatMapKind::Count);
+}
+
+void HeatMapPicture::paintTitle(QPainter& painter) const {
+    const int width = size().width() - 2 * kMargin;
+    painter.setPen(QColor(kInk));
+    painter.setFont(pictureFont(13, true));
+    painter.drawText(QRect(kMargin, kMargin, width, 18), Qt::AlignLeft | Qt::AlignVCenter, title());
+    painter.setFont(pictureFont(12));
+    painter.drawText(QRect(kMargin, kMargin + 18, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                     subtitle());
+}
+
+// Caption, hour labels, band labels, the cells with their values, legend.
+void HeatMapPicture::paintMap(QPainter& painter, HeatMapKind kind) const {
+    const HeatMapScale scale(kind, answer_.grid);
+    const int top = mapTop(kind);
+    painter.setPen(QColor(kInk));
+    painter.setFont(pictureFont(12, true));
+    painter.drawText(QRect(kMargin, top, kLabelWidth + kGridWidth, kCaptionHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, caption(kind));
+    painter.setFont(pictureFont(10));
+    const int hourTop = top + kCaptionHeight;
+    painter.drawText(QRect(kMargin, hourTop, kLabelWidth - 4, kHourRowHeight),
+                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("UTC"));
+    for (int hour = 0; hour < kHourCount; ++hour)
+        painter.drawText(QRect(kGridLeft + hour * kCellWidth, hourTop, kCellWidth, kHourRowHeight),
+                         Qt::AlignCenter, QString::number(hour));
+    for (int band = 1; band <= kBandCount; ++band) {
+        const QRect row = cellRect(kind, 0, band);
+        painter.setPen(QColor(kInk));
+        painter.drawText(
+            QRect(kMargin, row.top(), kLabelWidth - 6, kCellHeight),
+            Qt::AlignRight | Qt::AlignVCenter,
+            QStringLiteral("%1 m").arg(BandMetres[static_cast<std::size_t>(band - 1)]));
+        for (int hour = 0; hour < kHourCount; ++hour) {
+            const PathCell& cell = answer_.grid.at(hour, band);
+            const std::optional<QColor> colour = scale.colour(cell);
+            const QRect rect = cellRect(kind, hour, band);
+            // One pixel of background right and below separates the cells.
+            painter.fillRect(rect.adjusted(0, 0, -1, -1), colour ? *colour : QColor(kNoData));
+            painter.setPen(colour ? ReadableTextColour(*colour) : QColor(kNoDataInk));
+            painter.drawText(rect.adjusted(0, 0, -1, -1), Qt::AlignCenter, scale.text(cell));
+        }
+    }
+    paintLegend(painter, kind, scale);
+}
+
+// A colour bar with ticks and the unit, then the "no data" sample.
+void HeatMapPicture::paintLegend(QPainter& painter, HeatMapKind kind,
+                                 const HeatMapScale& scale) const {
+    const int barTop = gridTop(kind) + kGridHeight + 8;
+    // A gradient, not a strip per pixel, keeps the SVG small.
+    QLinearGradient bar(kGridLeft, 0, kGridLeft + kLegendBarWidth, 0);
+    for (int stop = 0; stop <= kLegendStops; ++stop)
+        bar.setColorAt(stop / double(kLegendStops), scale.colourAt(stop / double(kLegendStops)));
+    painter.fillRect(QRect(kGridLeft, barTop, kLegendBarWidth, kLegendBarHeight), bar);
+    painter.setPen(QColor(kInk));
+    painter.setFont(pictureFont(10));
+    for (const HeatMapScale::Tick& tick : scale.ticks()) {
+        const int x = kGridLeft + static_cast<int>(tick.fraction * (kLegendBarWidth - 1));
+        painter.drawLine(x, barTop + kLegendBarHeight, x, barTop + kLegendBarHeight + 3);
+        painter.drawText(QRect(x - 20, barTop + kLegendBarHeight + 4, 40, 12), Qt::AlignCenter,
+                         tick.label);
+    }
+    const int unitLeft = kGridLeft + kLegendBarWidth + 24;
+    painter.drawText(QRect(unitLeft, barTop - 2, 140, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                     scale.unit());
+    const QRect sample(unitLeft + 150, barTop - 3, kCellWidth - 1, kCellHeight - 1);
+    painter.fillRect(sample, QColor(kNoData));
+    painter.setPen(QColor(kNoDataInk));
+    painter.drawText(sample, Qt::AlignCenter, QStringLiteral("-"));
+    painter.setPen(QColor(kInk));
+    painter.drawText(QRect(sample.right() + 6, barTop - 3, 150, kCellHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("no data (fewer than 4 spots)"));
+}
+
+QImage HeatMapPicture::image() const {
+    QImage picture(size(), QImage::Format_RGB32);
+    QPainter painter(&picture);
+    paint(painter);
+    return picture;
+}
+
+QByteArray HeatMapPicture::png() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image().save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray HeatMapPicture::svg() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size());
+    generator.setViewBox(QRect(QPoint(0, 0), size()));
+    generator.setTitle(QStringLiteral("spotlane: ") + title());
+    generator.setDescription(subtitle());
+    QPainter painter(&generator);
+    paint(painter);
+    painter.end();
+    return bytes;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include "core/settings.h"
+#include "path/matcher.h"
+#include "path/scan.h"
+#include "picture/heat_map_scale.h"
+
+class QPainter;
+
+// What one scan answered: the settings it evaluated, its totals and its grid.
+struct ScanAnswer {
+    PathSettings settings;
+    ScanTotals totals;
+    PathGrid grid;
+};
+
+// The picture of a scan's answer: a title with both regions, power,
+// threshold, days and the spot totals, then two heat maps of 9 bands (160 m
+// at the top) by 24 UTC hours, the average margin and the spot count, each
+// with its legend. One drawing serves the screen, PNG and SVG. The layout is
+// fixed, so a cell's place depends only on its hour and band.
+class HeatMapPicture {
+public:
+    explicit HeatMapPicture(const ScanAnswer& answer);
+
+    static QSize size();
+    // The cell of `hour` (0..23) and `bandIndex` (1..9) in map `kind`.
+    static QRect cellRect(HeatMapKind kind, int hour, int bandIndex);
+    // How "no data" cells are filled.
+    static QColor noDataColour();
+
+    // The two title lines.
+    QString title() const;
+    QString subtitle() const;
+
+    void paint(QPainter& painter) const;
+    QImage image() const;
+    QByteArray png() const;
+    QByteArray svg() const;
+
+private:
+    void paintTitle(QPainter& painter) const;
+    void paintMap(QPainter& painter, HeatMapKind kind) const;
+    void paintLegend(QPainter& painter, HeatMapKind kind, const HeatMapScale& scale) const;
+    QString caption(HeatMapKind kind) const;
+
+    ScanAnswer answer_;
+};

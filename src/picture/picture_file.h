@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include <QByteArray>
+
+class HeatMapPicture;
+
+enum class PictureFormat { Png, Svg };
+
+// The format a file name asks for by its ending, ".png" or ".svg" in any
+// case. Fails with AppError when it ends in neither.
+PictureFormat PictureFormatFor(const std::string& name);
+
+// The picture encoded in that format.
+QByteArray PictureBytes(const HeatMapPicture& picture, PictureFormat format);
+
+// Writes the picture to `path` (created or replaced) in the format its name
+// asks for. Fails with AppError: the name's ending, or the file's message.
+void SavePicture(const HeatMapPicture& picture, const std::string& path);

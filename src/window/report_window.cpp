@@ -1,0 +1,168 @@
+#include "window/report_window.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "core/errors.h"
+#include "picture/picture_file.h"
+#include "window/screen_placement.h"
+
+namespace {
+
+constexpr int kReportColumns = 102; // a grid line of the report
+constexpr int kReportLines = 37;
+constexpr int kTextPixels = 11;
+
+bool evenWidths(const QFont& font) {
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(QLatin1Char('i')) ==
+           metrics.horizontalAdvance(QLatin1Char('M'));
+}
+
+// The desktop's fixed-width face where it names one; Liberation Mono (a
+// dependency) where it does not (the offscreen platform, a bare X server).
+QFont reportFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(kTextPixels);
+    if (evenWidths(font))
+        return font;
+    font = QFont(QStringLiteral("Liberation Mono"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(kTextPixels);
+    return font;
+}
+
+// A read-only view of the report that shows all its columns and lines
+// without wrapping or scrolling of its own; the window scrolls as a whole.
+QPlainTextEdit* reportView(QWidget* parent) {
+    auto* view = new QPlainTextEdit(parent);
+    view->setObjectName(QStringLiteral("reportText"));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(reportFont());
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QFontMetrics metrics(view->font());
+    const int chrome = 2 * (view->frameWidth() + int(view->document()->documentMargin())) + 2;
+    view->setFixedSize(metrics.horizontalAdvance(QString(kReportColumns, QLatin1Char('0'))) +
+                           chrome,
+                       metrics.lineSpacing() * (kReportLines + 1) + chrome);
+    return view;
+}
+
+} // namespace
+
+// A window of its own that belongs to the main window: it never keeps the
+// program running once the main window is closed.
+ReportWindow::ReportWindow(WindowServices services, QWidget* mainForm)
+    : QWidget(mainForm, Qt::Window), services_(std::move(services)) {
+    setWindowTitle(QStringLiteral("spotlane report"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    // Tight margins: on a 1280-pixel screen the window has about 700 pixels
+    // beside the main window, and the report's 102 columns need most of them.
+    contentLayout->setContentsMargins(2, 6, 2, 6);
+    heatMaps_ = new QLabel(content);
+    heatMaps_->setObjectName(QStringLiteral("heatMaps"));
+    heatMaps_->setFixedSize(HeatMapPicture::size());
+    reportText_ = reportView(content);
+    contentLayout->addWidget(heatMaps_);
+    contentLayout->addWidget(reportText_);
+    contentLayout->addStretch();
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidget(content);
+    scroll_->setFrameShape(QFrame::NoFrame);
+
+    saveButton_ = new QPushButton(QStringLiteral("Save picture..."), this);
+    copyButton_ = new QPushButton(QStringLiteral("Copy"), this);
+    saveButton_->setObjectName(QStringLiteral("savePicture"));
+    // Return presses the focused button, as in a dialog.
+    saveButton_->setAutoDefault(true);
+    copyButton_->setAutoDefault(true);
+    copyButton_->setObjectName(QStringLiteral("copyPicture"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(saveButton_);
+    buttons->addWidget(copyButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(scroll_);
+    layout->addLayout(buttons);
+    buttons->setContentsMargins(8, 0, 8, 0);
+
+    connect(saveButton_, &QPushButton::clicked, this, &ReportWindow::savePicture);
+    connect(copyButton_, &QPushButton::clicked, this, &ReportWindow::copyPicture);
+}
+
+ReportWindow::~ReportWindow() = default;
+
+void ReportWindow::showAnswer(const ScanAnswer& answer, const QString& reportText) {
+    answer_ = std::make_unique<HeatMapPicture>(answer);
+    picture_ = answer_->image();
+    heatMaps_->setPixmap(QPixmap::fromImage(picture_));
+    heatMaps_->setToolTip(answer_->title() + QLatin1Char('\n') + answer_->subtitle());
+    // The file's CR LF line ends, less the last: no empty line at the end.
+    QString lines = reportText;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (lines.endsWith(QLatin1Char('\n')))
+        lines.chop(1);
+    reportText_->setPlainText(lines);
+    placeBesideMainForm();
+    show();
+    raise();
+    activateWindow();
+}
+
+void ReportWindow::placeBesideMainForm() {
+    QWidget* mainForm = parentWidget();
+    const QScreen* screen = mainForm->screen();
+    // Before the first showing the frame is not known yet: the main window's
+    // is the best guess.
+    const QWidget* framed = isVisible() ? this : mainForm;
+    const QSize frameExtra = framed->frameGeometry().size() - framed->size();
+    const QWidget* content = scroll_->widget();
+    const QSize wanted = content->sizeHint() +
+                         QSize(scroll_->verticalScrollBar()->sizeHint().width(),
+                               saveButton_->sizeHint().height() + 16) +
+                         frameExtra;
+    const QRect frame = PlaceBeside(mainForm->frameGeometry(), wanted, screen->availableGeometry());
+    resize(frame.size() - frameExtra);
+    move(frame.topLeft());
+}
+
+void ReportWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ReportWindow::savePicture() {
+    const QString path = services_.choosePictureFile(this);
+    if (path.isEmpty() || !answer_)
+        return;
+    try {
+        SavePicture(*answer_, QFile::encodeName(path).toStdString());
+    } catch (const AppError& e) {
+        services_.showError(this, QString::fromLocal8Bit(DisplayText(e.message())));
+    }
+}
+
+void ReportWindow::copyPicture() {
+    QGuiApplication::clipboard()->setImage(picture_);
+}

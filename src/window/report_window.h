@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include <QImage>
+#include <QWidget>
+
+#include "picture/heat_map_picture.h"
+#include "window/window_services.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+
+// The answer of the last scan: the heat-map picture (title, margin and spot
+// count maps) above the report's text in a fixed-width font, with "Save
+// picture..." and "Copy". One instance belongs to the main window; closing
+// it or Escape hides it, and the next scan shows it again.
+class ReportWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    ReportWindow(WindowServices services, QWidget* mainForm);
+    ~ReportWindow() override;
+
+    // Shows the answer and the report text, beside the main window and on its
+    // screen, in front.
+    void showAnswer(const ScanAnswer& answer, const QString& reportText);
+
+    // The picture as last shown.
+    const QImage& picture() const { return picture_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void savePicture();
+    void copyPicture();
+    // Outer size that shows everything, then placed by PlaceBeside.
+    void placeBesideMainForm();
+
+    WindowServices services_;
+    std::unique_ptr<HeatMapPicture> answer_;
+    QImage picture_;
+    QScrollArea* scroll_;
+    QLabel* heatMaps_;
+    QPlainTextEdit* reportText_;
+    QPushButton* saveButton_;
+    QPushButton* copyButton_;
+};

@@ -1,0 +1,80 @@
+#!/bin/bash
+# spotlane-cli scan --heatmap, --grid-csv and --json on a generated month: a
+# PNG and an SVG that readers open, a CSV and JSON that agree with the
+# report's grids, standard output, and the failures.
+# usage: cli_outputs_test.sh SPOTLANE_CLI SPOTLANE_GEN_MONTH PICTURES(ON|OFF)
+set -u
+. "$(dirname "$0")/check.sh"
+cli=$1
+pictures=$3
+reader="python3 $(dirname "$0")/read_outputs.py"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$2" --lines 300000 --seed 1 --out "$work/month.csv"
+"$cli" -C "$work" import month.csv
+# Three days: many cells with fewer than 4 spots, many with more.
+days=(--dayhi 3)
+
+run -C "$work" scan "${days[@]}" --grid-csv out.csv --json out.json
+check "grid outputs exit 0" 0 "$status"
+check "grid outputs say nothing" "" "$out$err"
+check "CSV and JSON agree with the report" agree \
+    "$($reader grid "$work/spotlane.txt" "$work/out.csv" "$work/out.json")"
+check "some cells without data" yes \
+    "$(grep -q '^ 160|.*   -' "$work/spotlane.txt" && echo yes || echo no)"
+check "JSON settings and totals" "JN18eu -13 3 $(sed -n 's/^\([0-9]*\)k spots.*/\1/p' "$work/spotlane.txt")" \
+    "$(python3 -c '
+import json, sys
+d = json.load(open(sys.argv[1]))
+s, t = d["settings"], d["totals"]
+print(s["loc2"], s["thresh_db"], s["dayhi"], t["thousands_read"])' "$work/out.json")"
+check "JSON matched count is the report's" \
+    "$(sed -n 7p "$work/spotlane.txt" | sed 's/.* from which \([0-9]*\) were .*/\1/')" \
+    "$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["totals"]["matched"])' \
+        "$work/out.json")"
+
+run -C "$work" scan "${days[@]}" --grid-csv -
+check "CSV on standard output" "$(cat "$work/out.csv")" "$out"
+
+run -C "$work" scan --stdout --json -
+check "two outputs on standard output is a usage error" 2 "$status"
+check "two outputs message" "spotlane-cli: only one output can go to standard output" "$err"
+
+run -C "$work" scan --grid-csv missing/out.csv
+check "CSV into a missing folder fails" 1 "$status"
+check "missing folder message" "spotlane-cli: Invalid filename." "$err"
+
+if [ "$pictures" != ON ]; then
+    run -C "$work" scan --heatmap out.png
+    check "no pictures without Qt" \
+        "spotlane-cli: This spotlane-cli was built without Qt and draws no pictures." "$err"
+    finish
+    exit
+fi
+
+run -C "$work" scan "${days[@]}" --heatmap out.png
+check "PNG exits 0" 0 "$status"
+check "PNG says nothing" "" "$err"
+size=$($reader png "$work/out.png")
+check "PNG opens" yes "$([[ $size =~ ^[0-9]{3}x[0-9]{3}$ ]] && echo yes || echo "$size")"
+
+# Without a display, whatever the environment says about one.
+DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM=xcb run -C "$work" scan "${days[@]}" --heatmap OUT.SVG
+check "SVG exits 0" 0 "$status"
+check "SVG opens, the PNG's size" "$size" "$($reader svg "$work/OUT.SVG")"
+check "SVG names the path" yes \
+    "$(grep -q '<title>spotlane: EM89bt (39.8125, -83.8750) within 300 km' "$work/OUT.SVG" &&
+        echo yes || echo no)"
+
+run -C "$work" scan "${days[@]}" --heatmap -
+check "SVG on standard output" "$size" "$($reader svg "$work/out")"
+
+cp "$work/spotlane.txt" "$work/before.txt"
+run -C "$work" scan --dayhi 9 --heatmap out.gif
+check "other picture ending exits 1" 1 "$status"
+check "picture ending message" \
+    "spotlane-cli: A picture's file name must end in .png or .svg: 'out.gif'" "$err"
+check "no scan for a bad picture name" "" "$(cmp "$work/before.txt" "$work/spotlane.txt")"
+
+finish
