@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,12 +67,22 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
     FormCreate();
     AboutForm = new TAboutForm(this);
     InBttn->setFocus();
+    // The focused button shows its focus frame from the start, not only
+    // once a key has been pressed: the window is meant to be used by keys.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 // Closing the window moves the focus once more while the controls go; no
 // rule may run then.
 TMainForm::~TMainForm() {
     disconnect(qApp, nullptr, this, nullptr);
+}
+
+// The window closes at once, also while a command runs: the command ends at
+// its next event round, and the program with it.
+void TMainForm::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    QWidget::closeEvent(event);
 }
 
 void TMainForm::connectHandlers() {
@@ -107,7 +118,7 @@ void TMainForm::InBttnClick() {
         return;
     runGuarded([&] {
         {
-            FieldProgress progress(spots1_ed);
+            FieldProgress progress(spots1_ed, closing_);
             RunImport(QFile::encodeName(path).toStdString(), ".", record_, reader_, progress);
         }
         services_.beep();
@@ -122,7 +133,7 @@ void TMainForm::ScanBttnClick() {
     CommandRun run(commandRunning_);
     runGuarded([&] {
         {
-            FieldProgress progress(spots2_ed);
+            FieldProgress progress(spots2_ed, closing_);
             RunScan(".", settings_, grid_, record_, progress);
         }
         services_.beep();
@@ -222,11 +233,17 @@ void TMainForm::runGuarded(const std::function<void()>& action) {
     try {
         action();
         return;
+    } catch (const CommandCancelled&) {
+        return; // the user closed the window: nothing more to say
     } catch (const AppError& e) {
         message = e.message();
     } catch (const std::exception& e) {
         // Not the program's own failure (out of memory, say); shown all the same.
         message = e.what();
     }
+    // A command that failed while it was being cancelled has no window left
+    // to report to.
+    if (closing_)
+        return;
     services_.showError(this, qtText(DisplayText(message)));
 }

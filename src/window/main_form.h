@@ -70,6 +70,9 @@ public:
     // The one About window, hidden until AboutBttn shows it.
     TAboutForm* AboutForm;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void createControls();
     void createStationControls(); // About, the stations, import, scan, radii
@@ -110,4 +113,7 @@ private:
     // An import or a scan is running (and processing events): another
     // command click must not disturb it.
     bool commandRunning_ = false;
+    // The window has been closed: a running command stops at its next event
+    // round, and nothing more is shown, sounded or started.
+    bool closing_ = false;
 };
