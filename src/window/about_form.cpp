@@ -1,5 +1,6 @@
 #include "window/about_form.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 #include "window/form_controls.h"
@@ -30,4 +31,12 @@ TAboutForm::TAboutForm(QWidget* mainForm) : QWidget(mainForm, Qt::Window) {
                       16, 48, 203, 39, true);
     Label4 = AddLabel(this, "Label4", QStringLiteral("Provided as is, without any warranty."), 16,
                       104, 202, 13);
+}
+
+void TAboutForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

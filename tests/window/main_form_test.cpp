@@ -384,6 +384,24 @@ private slots:
         QCOMPARE(form->findChildren<TAboutForm*>().size(), 1);
     }
 
+    void escapeClosesAbout() {
+        QTest::mouseClick(form->AboutBttn, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(form->AboutForm));
+        QTest::keyClick(form->AboutForm, Qt::Key_Escape);
+        QVERIFY(!form->AboutForm->isVisible());
+        QVERIFY(form->isVisible());
+    }
+
+    // The import button, focused at start-up, looks as it does once the
+    // keyboard has brought the focus back to it: with its focus frame.
+    void focusFrameShowsFromTheStart() {
+        const QImage atStart = form->InBttn->grab().toImage();
+        QTest::keyClick(form->InBttn, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form->InBttn);
+        QCOMPARE(form->InBttn->grab().toImage(), atStart);
+    }
+
     // The message loop ends when the main window closes, About open or not.
     void closingTheMainWindowEndsTheProgram() {
         QTest::mouseClick(form->AboutBttn, Qt::LeftButton);
