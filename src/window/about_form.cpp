@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "window/form_controls.h"
+#include "window/screen_fit.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ TAboutForm::TAboutForm(QWidget* mainForm) : QWidget(mainForm, Qt::Window) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(FormFont());
     resize(kClientWidth, kClientHeight);
+    KeepOnScreen(this);
 
     Label1 = AddLabel(this, "Label1",
                       QStringLiteral("spotlane spot evaluation 1.2\nby the spotlane developers"),

@@ -18,6 +18,7 @@
 #include "window/about_form.h"
 #include "window/field_progress.h"
 #include "window/form_controls.h"
+#include "window/screen_fit.h"
 #include "window/waterfall_icon.h"
 
 namespace {
@@ -61,6 +62,7 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
     setFont(FormFont());
     resize(kClientWidth, kClientHeight);
     move(kScreenPosition);
+    KeepOnScreen(this);
     createControls();
     orderTabs();
     connectHandlers();
