@@ -118,6 +118,10 @@ void TMainForm::InBttnClick() {
     const QString path = services_.chooseCsvFile(this);
     if (path.isEmpty())
         return;
+    // The dialog has just gone, and the window has not yet been told to
+    // paint where it was: painted whole now, before the import draws its
+    // progress field, so that the field never shows on the dialog's remains.
+    repaint();
     runGuarded([&] {
         {
             FieldProgress progress(spots1_ed, closing_);
