@@ -3,6 +3,8 @@
 // layout), where the main window only just fits, and message boxes wide
 // enough for their caption.
 
+#include <memory>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -61,7 +63,19 @@ void whileModal(const std::function<void()>& open, const std::function<void(QWid
 class ScreenFitTest : public QObject {
     Q_OBJECT
 
+private:
+    DesktopDouble desk;
+    std::unique_ptr<TMainForm> form;
+
 private slots:
+    // The main window as the program shows it at start-up.
+    void init() {
+        form = std::make_unique<TMainForm>(desk.services());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() { form.reset(); }
+
     void initTestCase() {
         // Three device pixels to a layout pixel: the main window's 393 x 296
         // has a 427 x 300 area to fit in.
@@ -98,26 +112,18 @@ private slots:
 
     // The main window opens on the area, the scan button within reach.
     void mainWindowOpensOnTheArea() {
-        DesktopDouble desk;
-        TMainForm form(desk.services());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY2(onArea(&form), qPrintable(describe(&form)));
-        const QRect scan(form.ScanBttn->mapToGlobal(QPoint(0, 0)), form.ScanBttn->size());
+        QVERIFY2(onArea(form.get()), qPrintable(describe(form.get())));
+        const QRect scan(form->ScanBttn->mapToGlobal(QPoint(0, 0)), form->ScanBttn->size());
         QVERIFY(availableArea().contains(scan));
     }
 
     // About opens beside the main window, but never off the area, even when
     // the user has moved the main window to the corner.
     void aboutOpensOnTheArea() {
-        DesktopDouble desk;
-        TMainForm form(desk.services());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.move(availableArea().bottomRight() - QPoint(100, 100));
-        form.AboutBttn->click();
-        QVERIFY(QTest::qWaitForWindowExposed(form.AboutForm));
-        QVERIFY2(onArea(form.AboutForm), qPrintable(describe(form.AboutForm)));
+        form->move(availableArea().bottomRight() - QPoint(100, 100));
+        form->AboutBttn->click();
+        QVERIFY(QTest::qWaitForWindowExposed(form->AboutForm));
+        QVERIFY2(onArea(form->AboutForm), qPrintable(describe(form->AboutForm)));
     }
 
     // A message box opens on the area, and is wide enough for a title bar
@@ -125,13 +131,9 @@ private slots:
     // buttons, each about as wide as the bar is high, with the gaps between
     // them: eight lines' height in all.
     void messageBoxOpensOnTheAreaWithRoomForItsCaption() {
-        DesktopDouble desk;
-        TMainForm form(desk.services());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.move(availableArea().bottomRight() - QPoint(50, 50));
+        form->move(availableArea().bottomRight() - QPoint(50, 50));
         const WindowServices services = DesktopServices();
-        whileModal([&] { services.showError(&form, "File not found."); },
+        whileModal([&] { services.showError(form.get(), "File not found."); },
                    [](QWidget* box) {
                        QVERIFY2(onArea(box), qPrintable(describe(box)));
                        QCOMPARE(box->windowTitle(), QString("spotlane"));
