@@ -147,9 +147,12 @@ void TMainForm::ScanBttnClick() {
     });
 }
 
+// About comes beside the main window each time, also when it is open
+// already; placed on the screen then too, as showing it would.
 void TMainForm::AboutBttnClick() {
     AboutForm->move(pos() + kAboutOffset);
     AboutForm->show();
+    FitOnScreen(AboutForm);
     AboutForm->raise();
     AboutForm->activateWindow();
 }

@@ -119,7 +119,18 @@ private slots:
 
     // About opens beside the main window, but never off the area, even when
     // the user has moved the main window to the corner.
+    void aboutOpensOnTheArea_data() {
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("About closed") << false;
+        QTest::newRow("About open already") << true;
+    }
+
     void aboutOpensOnTheArea() {
+        QFETCH(bool, openBefore);
+        if (openBefore) {
+            form->AboutBttn->click();
+            QVERIFY(QTest::qWaitForWindowExposed(form->AboutForm));
+        }
         form->move(availableArea().bottomRight() - QPoint(100, 100));
         form->AboutBttn->click();
         QVERIFY(QTest::qWaitForWindowExposed(form->AboutForm));
