@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
+
 // How a long command (import, scan) reports to its front end. The command
 // calls showProgress after every 1000th record and processEvents after every
 // 100,000th; everything else about display belongs to the front end.
@@ -12,8 +14,18 @@ public:
     virtual ~ProgressSink() = default;
     // The ready text for the command's progress field, e.g. "25k  3".
     virtual void showProgress(std::string_view text) = 0;
-    // A chance for the front end to handle pending user input.
+    // A chance for the front end to handle pending user input. A front end
+    // whose user has ended the program meanwhile throws CommandCancelled here.
     virtual void processEvents() = 0;
+};
+
+// Ends a running command at its event round, when the user has closed the
+// program meanwhile. It leaves the command the way any failure does, so the
+// command cleans up as it would for one (the record file keeps whole records
+// only); the front end that threw it shows nothing.
+class CommandCancelled : public AppError {
+public:
+    CommandCancelled() : AppError("Cancelled") {}
 };
 
 // A sink for callers that show nothing (tests, benchmarks).

@@ -1,8 +1,10 @@
 #include "window/about_form.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 #include "window/form_controls.h"
+#include "window/screen_fit.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ TAboutForm::TAboutForm(QWidget* mainForm) : QWidget(mainForm, Qt::Window) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(FormFont());
     resize(kClientWidth, kClientHeight);
+    KeepOnScreen(this);
 
     Label1 = AddLabel(this, "Label1",
                       QStringLiteral("spotlane spot evaluation 1.2\nby the spotlane developers"),
@@ -30,4 +33,12 @@ TAboutForm::TAboutForm(QWidget* mainForm) : QWidget(mainForm, Qt::Window) {
                       16, 48, 203, 39, true);
     Label4 = AddLabel(this, "Label4", QStringLiteral("Provided as is, without any warranty."), 16,
                       104, 202, 13);
+}
+
+void TAboutForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -2,10 +2,12 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 
 // The About window: three lines of text, shown beside the main window by its
-// About button. It has no behaviour of its own; closing it only hides it.
+// About button. Escape closes it, as any secondary window; closing it only
+// hides it.
 class TAboutForm : public QWidget {
     Q_OBJECT
 
@@ -15,4 +17,7 @@ public:
     QLabel* Label1; // title and authors
     QLabel* Label2; // what the program does
     QLabel* Label4; // disclaimer
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -18,8 +18,8 @@ qint64 frameMilliseconds(const QWidget* w) {
 
 } // namespace
 
-FieldProgress::FieldProgress(QLineEdit* field)
-    : field_(field), frameMs_(frameMilliseconds(field)),
+FieldProgress::FieldProgress(QLineEdit* field, const bool& stopRequested)
+    : field_(field), stopRequested_(stopRequested), frameMs_(frameMilliseconds(field)),
       pace_(std::max(std::chrono::milliseconds(frameMs_), ProgressPace::kDefaultInterval)) {}
 
 FieldProgress::~FieldProgress() {
@@ -37,11 +37,13 @@ void FieldProgress::showProgress(std::string_view text) {
 // event round for every 100,000 records. The field's own repaint keeps to its
 // slower pace here too.
 void FieldProgress::processEvents() {
-    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < frameMs_)
-        return;
-    paintIfDue();
-    QCoreApplication::processEvents();
-    sinceEvents_.start();
+    if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= frameMs_) {
+        paintIfDue();
+        QCoreApplication::processEvents();
+        sinceEvents_.start();
+    }
+    if (stopRequested_)
+        throw CommandCancelled();
 }
 
 void FieldProgress::paintIfDue() {

@@ -36,7 +36,8 @@ QPushButton* AddButton(QWidget* form, const char* name, const QString& text, int
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(left, top, width, height);
     button->setFocusPolicy(Qt::StrongFocus);
-    button->setAutoDefault(false);
+    // Return and Enter press the focused button, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 

@@ -16,7 +16,8 @@ class QWidget;
 QFont FormFont();
 
 // A push button that takes the focus when clicked, so that leaving a field
-// for it runs the field's rule before the button's command.
+// for it runs the field's rule before the button's command. Space, Return and
+// Enter press it when it has the focus.
 QPushButton* AddButton(QWidget* form, const char* name, const QString& text, int left, int top,
                        int width, int height);
 

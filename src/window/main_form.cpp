@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "window/field_progress.h"
 #include "window/form_controls.h"
 #include "window/report_window.h"
+#include "window/screen_fit.h"
 #include "window/viewer.h"
 #include "window/waterfall_icon.h"
 
@@ -64,6 +66,7 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
     setFont(FormFont());
     resize(kClientWidth, kClientHeight);
     move(kScreenPosition);
+    KeepOnScreen(this);
     createControls();
     orderTabs();
     connectHandlers();
@@ -71,12 +74,22 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
     AboutForm = new TAboutForm(this);
     ReportForm = new ReportWindow(services_, this);
     InBttn->setFocus();
+    // The focused button shows its focus frame from the start, not only
+    // once a key has been pressed: the window is meant to be used by keys.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 // Closing the window moves the focus once more while the controls go; no
 // rule may run then.
 TMainForm::~TMainForm() {
     disconnect(qApp, nullptr, this, nullptr);
+}
+
+// The window closes at once, also while a command runs: the command ends at
+// its next event round, and the program with it.
+void TMainForm::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    QWidget::closeEvent(event);
 }
 
 void TMainForm::connectHandlers() {
@@ -110,9 +123,13 @@ void TMainForm::InBttnClick() {
     const QString path = services_.chooseCsvFile(this);
     if (path.isEmpty())
         return;
+    // The dialog has just gone, and the window has not yet been told to
+    // paint where it was: painted whole now, before the import draws its
+    // progress field, so that the field never shows on the dialog's remains.
+    repaint();
     runGuarded([&] {
         {
-            FieldProgress progress(spots1_ed);
+            FieldProgress progress(spots1_ed, closing_);
             RunImport(QFile::encodeName(path).toStdString(), ".", record_, reader_, progress);
         }
         services_.beep();
@@ -129,7 +146,7 @@ void TMainForm::ScanBttnClick() {
         ScanAnswer answer{settings_, {}, {}};
         std::string report;
         {
-            FieldProgress progress(spots2_ed);
+            FieldProgress progress(spots2_ed, closing_);
             report = RunScan(".", settings_, grid_, record_, progress, &answer.totals);
         }
         answer.grid = grid_;
@@ -139,9 +156,12 @@ void TMainForm::ScanBttnClick() {
     });
 }
 
+// About comes beside the main window each time, also when it is open
+// already; placed on the screen then too, as showing it would.
 void TMainForm::AboutBttnClick() {
     AboutForm->move(pos() + kAboutOffset);
     AboutForm->show();
+    FitOnScreen(AboutForm);
     AboutForm->raise();
     AboutForm->activateWindow();
 }
@@ -241,11 +261,17 @@ void TMainForm::runGuarded(const std::function<void()>& action) {
     try {
         action();
         return;
+    } catch (const CommandCancelled&) {
+        return; // the user closed the window: nothing more to say
     } catch (const AppError& e) {
         message = e.message();
     } catch (const std::exception& e) {
         // Not the program's own failure (out of memory, say); shown all the same.
         message = e.what();
     }
+    // A command that failed while it was being cancelled has no window left
+    // to report to.
+    if (closing_)
+        return;
     services_.showError(this, qtText(DisplayText(message)));
 }

@@ -73,6 +73,9 @@ public:
     // The one report window, hidden until a scan has succeeded.
     ReportWindow* ReportForm;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void createControls();
     void createStationControls(); // About, the stations, import, scan, radii
@@ -116,4 +119,7 @@ private:
     // An import or a scan is running (and processing events): another
     // command click must not disturb it.
     bool commandRunning_ = false;
+    // The window has been closed: a running command stops at its next event
+    // round, and nothing more is shown, sounded or started.
+    bool closing_ = false;
 };

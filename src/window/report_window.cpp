@@ -16,6 +16,7 @@
 
 #include "core/errors.h"
 #include "picture/picture_file.h"
+#include "window/screen_fit.h"
 #include "window/screen_placement.h"
 
 namespace {
@@ -69,6 +70,9 @@ ReportWindow::ReportWindow(WindowServices services, QWidget* mainForm)
     : QWidget(mainForm, Qt::Window), services_(std::move(services)) {
     setWindowTitle(QStringLiteral("spotlane report"));
     setAttribute(Qt::WA_QuitOnClose, false);
+    // Placed beside the main window before it is framed; moved onto the
+    // screen again should the window manager's frame turn out larger.
+    KeepOnScreen(this);
 
     auto* content = new QWidget;
     auto* contentLayout = new QVBoxLayout(content);

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
+#include "window/screen_fit.h"
 #include "window/viewer.h"
 
 namespace {
@@ -17,6 +19,22 @@ QString chooseCsvFile(QWidget* parent) {
     // and the report stay in the folder the program was started in.
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Open .csv input file"), QString(),
                                         QStringLiteral("CSV File (*.csv)"));
+}
+
+// A message box is as narrow as its text, and a window manager then cuts a
+// title as short as "spotlane" down to "spo...ne": the title bar also holds
+// the window's icon and its three buttons, each about as wide as the bar is
+// high. This keeps room for the caption in a bold face and for those, with
+// some to spare, measured in lines of the program's font.
+void keepCaptionRoom(QMessageBox& box) {
+    constexpr int kTitleBarLines = 10;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) +
+                      kTitleBarLines * QFontMetrics(box.font()).height();
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid != nullptr)
+        grid->addItem(new QSpacerItem(width, 0), grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 // A name typed without an ending gets that of the chosen type.
@@ -37,16 +55,20 @@ QString choosePictureFile(QWidget* parent) {
     return dialog.selectedFiles().constFirst();
 }
 
-void showNotice(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Information, QString::fromLatin1(kProgramName), text,
-                    QMessageBox::Ok, parent);
+// A modal box with one OK button, wide enough for its caption and on the screen.
+void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+    QMessageBox box(icon, QString::fromLatin1(kProgramName), text, QMessageBox::Ok, parent);
+    keepCaptionRoom(box);
+    KeepOnScreen(&box);
     box.exec();
 }
 
 void showError(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kProgramName), text, QMessageBox::Ok,
-                    parent);
-    box.exec();
+    showMessage(parent, QMessageBox::Critical, text);
+}
+
+void showNotice(QWidget* parent, const QString& text) {
+    showMessage(parent, QMessageBox::Information, text);
 }
 
 } // namespace

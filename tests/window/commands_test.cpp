@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -52,6 +53,16 @@ void writeRecords(const std::vector<SpotRecord>& records) {
 
 void writeRepeated(const SpotRecord& r, int count) {
     writeRecords(std::vector<SpotRecord>(static_cast<std::size_t>(count), r));
+}
+
+// `lines` spots of day 1 in the archive's format.
+void writeCsv(const QString& path, int lines) {
+    QFile csv(path);
+    if (!csv.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    const QByteArray line =
+        "1,1583024400,CALL1,FN42ab,-21,14.0971,CALL2,JO62,37,0,6000,300,14,2.2.2,0\n";
+    csv.write(line.repeated(lines));
 }
 
 QStringList reportLines() {
@@ -189,6 +200,72 @@ private slots:
         QCOMPARE(desk.chooserCalls, 1);
     }
 
+    void closingTheWindowEndsTheRunningCommand_data() {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("import") << true;
+        QTest::newRow("scan") << false;
+    }
+
+    // Closed during the command's first event round (its 100,000th record),
+    // the window ends the command there and the program with it: no sound,
+    // no viewer, no message, and the record file holds whole records only.
+    void closingTheWindowEndsTheRunningCommand() {
+        QFETCH(bool, import);
+        constexpr int kRecords = 250000;
+        if (import) {
+            writeCsv("month.csv", kRecords);
+            desk.chosenFile = QDir::current().absoluteFilePath("month.csv");
+        } else {
+            writeRepeated(spot(1, 0, "JN18eu", "EM89bt", -15), kRecords);
+        }
+        QPushButton* button = import ? form->InBttn : form->ScanBttn;
+        QTimer::singleShot(0, form.get(), [&] {
+            QTimer::singleShot(0, form.get(), [&] { form->close(); });
+            button->click();
+        });
+        QTimer safetyNet; // ends a loop that the close failed to end
+        safetyNet.setSingleShot(true);
+        connect(&safetyNet, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        safetyNet.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+
+        QCOMPARE((import ? form->spots1_ed : form->spots2_ed)->text(), QString("100k  1"));
+        QCOMPARE(desk.beeps, 0);
+        QVERIFY(desk.viewed.isEmpty());
+        QVERIFY(desk.errors.isEmpty());
+        const qint64 size = QFile(kSpotFileName).size();
+        QCOMPARE(size % SPOT_RECORD_SIZE, 0);
+        if (import) {
+            QVERIFY(size >= qint64(100000 * SPOT_RECORD_SIZE));
+            QVERIFY(size < qint64(kRecords * SPOT_RECORD_SIZE));
+        }
+    }
+
+    void keysPressTheFocusedButton_data() {
+        QTest::addColumn<QString>("buttonName");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char* name : {"InBttn", "ScanBttn", "AboutBttn", "ExplainBttn"}) {
+            QTest::addRow("%s, Space", name) << name << int(Qt::Key_Space) << int(Qt::NoModifier);
+            QTest::addRow("%s, Return", name) << name << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, keypad Enter", name)
+                << name << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        }
+    }
+
+    // Space, Return and Enter each press the focused button once.
+    void keysPressTheFocusedButton() {
+        QFETCH(QString, buttonName);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto* button = form->findChild<QPushButton*>(buttonName);
+        QVERIFY(button != nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        QSignalSpy clicks(button, &QPushButton::clicked);
+        QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(clicks.size(), 1);
+    }
+
     void importCancelledChangesNothing() {
         writeRecords({spot(1, 0, "JN18eu", "EM89bt", -15)});
         desk.chosenFile.clear();
@@ -203,13 +280,8 @@ private slots:
     // The record file lands in the current directory, not beside the CSV file.
     void importWritesOneRecordPerLine() {
         QVERIFY(QDir().mkdir("archive"));
-        QFile csv("archive/month.csv");
-        QVERIFY(csv.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 1000; ++i)
-            csv.write(
-                "1,1583024400,CALL1,FN42ab,-21,14.0971,CALL2,JO62,37,0,6000,300,14,2.2.2,0\n");
-        csv.close();
-        desk.chosenFile = QFileInfo(csv).absoluteFilePath();
+        writeCsv("archive/month.csv", 1000);
+        desk.chosenFile = QDir::current().absoluteFilePath("archive/month.csv");
 
         QTest::mouseClick(form->InBttn, Qt::LeftButton);
         QVERIFY(desk.errors.isEmpty());

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "core/convert.h"
 #include "path/locator.h"
@@ -38,6 +39,14 @@ QLineEdit* field(TMainForm& form, const QString& name) {
 void enterText(QLineEdit* edit, const QString& text) {
     edit->setFocus(Qt::OtherFocusReason);
     edit->setText(text);
+}
+
+// Types `text` key by key; unlike QTest::keyClicks, also characters beyond
+// ASCII, each as the key that carries it on a keyboard made for it.
+void typeKeys(QWidget* widget, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
 }
 
 // Leaves the focused field the way the user would.
@@ -270,20 +279,113 @@ private slots:
         QCOMPARE(field(*form, fieldName)->text(), typed);
     }
 
-    void switchingWindowsCommitsNothing() {
-        enterText(form->stn1ML_ed, "EM89");
-        QWidget other;
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
-        QCOMPARE(form->stn1Lat_ed->text(), QString("39.8125"));
-        QCOMPARE(form->settings().stn1ML, std::string("EM89bt"));
+    void switchingWindowsCommitsNothing_data() {
+        QTest::addColumn<QString>("switchTo");
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shownIn");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("radius, to About") << "About"
+                                          << "km1_ed"
+                                          << "5000"
+                                          << "km1_ed"
+                                          << "5000"
+                                          << "1000";
+        QTest::newRow("locator, to another window with a field of its own") << "window"
+                                                                            << "stn1ML_ed"
+                                                                            << "EM89"
+                                                                            << "stn1Lat_ed"
+                                                                            << "39.8125"
+                                                                            << "39.5208";
+        QTest::newRow("power, to another program") << "program"
+                                                   << "power_ed"
+                                                   << "100"
+                                                   << "dbw_ed"
+                                                   << "17"
+                                                   << "20";
+    }
 
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QCOMPARE(QApplication::focusWidget(), form->stn1ML_ed);
+    // The field keeps the focus inside its window: nothing is committed while
+    // the user is elsewhere, and leaving the field on return commits it.
+    void switchingWindowsCommitsNothing() {
+        QFETCH(QString, switchTo);
+        QFETCH(QString, fieldName);
+        QFETCH(QString, typed);
+        QFETCH(QString, shownIn);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        form->AboutBttn->click();
+        form->windowHandle()->requestActivate();
+        QTRY_COMPARE(QApplication::activeWindow(), form.get());
+        QLineEdit* edit = field(*form, fieldName);
+        enterText(edit, typed);
+
+        QWidget other;
+        QLineEdit otherField(&other);
+        QWindow foreign;
+        if (switchTo == "About") {
+            // The main window's own windows count as active with it: asked
+            // for by their window, as a click on it would.
+            form->AboutForm->windowHandle()->requestActivate();
+            QTRY_COMPARE(QApplication::activeWindow(), form->AboutForm);
+        } else if (switchTo == "window") {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            otherField.setFocus();
+            QCOMPARE(QApplication::focusWidget(), &otherField);
+        } else {
+            // A window without widgets stands for another program's.
+            foreign.show();
+            foreign.requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(&foreign));
+            QCOMPARE(QApplication::activeWindow(), nullptr);
+        }
+        QCOMPARE(field(*form, shownIn)->text(), before);
+        QVERIFY(desk.errors.isEmpty());
+
+        form->windowHandle()->requestActivate();
+        QTRY_COMPARE(QApplication::activeWindow(), form.get());
+        QCOMPARE(QApplication::focusWidget(), edit);
         leaveField(*form, ByTab);
-        QCOMPARE(form->stn1Lat_ed->text(), QString("39.5208"));
+        QCOMPARE(field(*form, shownIn)->text(), after);
+    }
+
+    void typedLatin1CharactersReachTheRulesAsSingleBytes_data() {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("locator") << "stn1ML_ed" << QString::fromUtf8("EM89b\u00e9")
+                                 << QByteArray("EM89b\xe9") << QString();
+        QTest::newRow("locator of six such characters")
+            << "stn2ML_ed" << QString::fromUtf8("\u00df\u00e9\u00e0\u00fc\u00f1\u00e7")
+            << QByteArray("\xdf\xe9\xe0\xfc\xf1\xe7") << QString();
+        QTest::newRow("threshold, quoted back in the message")
+            << "thresh_ed" << QString::fromUtf8("-1\u00b0") << QByteArray()
+            << QString::fromUtf8("'-1\u00b0' is not a valid integer value.");
+    }
+
+    // Typed as keys: each character is the one byte of the window's
+    // single-byte character set, so a locator of six accented characters is
+    // six bytes long, and a message quotes the character as typed.
+    void typedLatin1CharactersReachTheRulesAsSingleBytes() {
+        QFETCH(QString, fieldName);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, message);
+        QLineEdit* edit = field(*form, fieldName);
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->clear();
+        typeKeys(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        leaveField(*form, ByTab);
+        if (fieldName == "stn1ML_ed")
+            QCOMPARE(QByteArray::fromStdString(form->settings().stn1ML), stored);
+        else if (fieldName == "stn2ML_ed")
+            QCOMPARE(QByteArray::fromStdString(form->settings().stn2ML), stored);
+        QCOMPARE(desk.errors, message.isEmpty() ? QStringList() : QStringList{message});
     }
 
     void invalidLocatorTurnsRedUntilAValidOne() {
@@ -382,6 +484,24 @@ private slots:
         QTest::mouseClick(form->AboutBttn, Qt::LeftButton);
         QVERIFY(form->AboutForm->isVisible());
         QCOMPARE(form->findChildren<TAboutForm*>().size(), 1);
+    }
+
+    void escapeClosesAbout() {
+        QTest::mouseClick(form->AboutBttn, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(form->AboutForm));
+        QTest::keyClick(form->AboutForm, Qt::Key_Escape);
+        QVERIFY(!form->AboutForm->isVisible());
+        QVERIFY(form->isVisible());
+    }
+
+    // The import button, focused at start-up, looks as it does once the
+    // keyboard has brought the focus back to it: with its focus frame.
+    void focusFrameShowsFromTheStart() {
+        const QImage atStart = form->InBttn->grab().toImage();
+        QTest::keyClick(form->InBttn, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form->InBttn);
+        QCOMPARE(form->InBttn->grab().toImage(), atStart);
     }
 
     // The message loop ends when the main window closes, About open or not.
