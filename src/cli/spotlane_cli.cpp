@@ -2,12 +2,16 @@
 // Exit status: 0 done, 1 the command failed, 2 usage error.
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "core/errors.h"
+#include "core/file_handle.h"
 
 namespace {
 
@@ -26,9 +30,34 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
     scan.add_flag("--stdout", o.toStdout, "also copy the report to standard output");
 }
 
+// Writes one message line on standard error, made safe for a terminal.
+// fwrite, not %s: a CSV field in the message may hold a zero byte.
+void printError(const std::string& text) {
+    const std::string line = "spotlane-cli: " + TerminalText(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Help and version text, written and closed like any other output.
+int printInfo(const CLI::App& app, const CLI::Error& e) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = app.exit(e, out, err);
+    try {
+        WriteStandardOutput(out.str());
+        CloseStandardOutput();
+    } catch (const AppError& failure) {
+        printError(DisplayText(failure.message()));
+        return kExitFailed;
+    }
+    std::fputs(err.str().c_str(), stderr);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
+
     CLI::App app{"spotlane-cli: WSPR spots evaluated over a path between two regions"};
     app.set_version_flag("--version", "spotlane-cli " SPOTLANE_VERSION);
     app.require_subcommand(1);
@@ -49,13 +78,13 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return printInfo(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return printInfo(app, e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return printInfo(app, e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "spotlane-cli: %s\n", e.what());
+        printError(e.what());
         std::fprintf(stderr,
                      "usage: spotlane-cli [-C DIR] import CSVFILE | scan [--loc1 T] [--loc2 T] "
                      "[--km1 T] [--km2 T] [--power T] [--thresh T] [--daylo T] [--dayhi T] "
@@ -68,15 +97,15 @@ int main(int argc, char** argv) {
             ImportCommand(dir, csvPath);
         else
             ScanCommand(dir, scanOptions);
+        // What did not reach standard output is a failure like any other.
+        CloseStandardOutput();
     } catch (const AppError& e) {
-        std::fflush(stdout);
-        // fwrite, not %s: a CSV field in the message may hold a zero byte.
-        const std::string line = "spotlane-cli: " + DisplayText(e.message()) + "\n";
+        const std::string line = "spotlane-cli: " + TerminalMessage(e) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
         return kExitFailed;
     } catch (const std::exception& e) {
         // Not one of the program's own failures (memory exhausted, say).
-        std::fprintf(stderr, "spotlane-cli: %s\n", DisplayText(e.what()).c_str());
+        printError(DisplayText(e.what()));
         return kExitFailed;
     }
     return 0;

@@ -4,10 +4,12 @@
 
 #include <QApplication>
 
+#include "core/file_handle.h"
 #include "window/main_form.h"
 #include "window/waterfall_icon.h"
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     // The core formats numbers itself; keep the C library's own conversions
     // in the C locale, as Qt's documentation asks for after QApplication.
