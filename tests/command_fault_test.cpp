@@ -212,7 +212,8 @@ TEST(CommandFaultTest, ConversionStopsSoonAfterAFailedWrite) {
         long kept;  // whole records in the file when the limit is met
         long extra; // bytes of a torn record beyond them
     } cases[] = {
-        {1000, 0}, {kBlock + 30000, 0}, {kBlock + 30000, 7}, {2 * kBlock, 0}, {2 * kBlock, 18},
+        {1000, 0},       {kBlock + 30000, 0}, {kBlock + 30000, 7},
+        {2 * kBlock, 0}, {2 * kBlock, 18},    {3 * kBlock, 0},
     };
     IgnoreFileSizeSignal();
     Session s;

@@ -68,6 +68,11 @@ public:
     // append(), for a caller that builds the record right there. It stays
     // readable after append() until the next record after it is appended.
     SpotRecord& slot() { return fill_[filled_]; }
+    // The record appended last, where it was built or copied to; for a
+    // caller whose append() or write() has just failed.
+    const SpotRecord& lastAppended() const {
+        return filled_ > 0 ? fill_[filled_ - 1] : spare_[kBlockRecords - 1];
+    }
     // Fails with the helper's write failure, if there was one (see above).
     void append() {
         if (++filled_ == checkAt_)
