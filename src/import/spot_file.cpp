@@ -30,9 +30,18 @@ SpotFileWriter::~SpotFileWriter() {
     flushQuietly();
 }
 
+void SpotFileWriter::publishBackground(std::size_t records) {
+    backgroundWritten_.store(records, std::memory_order_release);
+    backgroundWritten_.notify_one();
+}
+
 void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count, bool inBackground) {
-    if (failed_)
+    if (failed_) {
+        // Nothing more is written; the caller must not wait for it.
+        if (inBackground)
+            publishBackground(count);
         return;
+    }
     const char* bytes = reinterpret_cast<const char*>(records);
     const std::size_t size = count * SPOT_RECORD_SIZE;
     std::size_t done = 0;
@@ -40,10 +49,8 @@ void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count, bo
         while (done < size) {
             const std::size_t piece = std::min(size - done, kPieceRecords * SPOT_RECORD_SIZE);
             done += file_.writeSome(bytes + done, piece);
-            if (inBackground) {
-                backgroundWritten_.store(done / SPOT_RECORD_SIZE, std::memory_order_release);
-                backgroundWritten_.notify_one();
-            }
+            if (inBackground)
+                publishBackground(done / SPOT_RECORD_SIZE);
         }
     } catch (...) {
         // Keep only whole records: a torn record at the end would shift every
@@ -53,10 +60,8 @@ void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count, bo
         const auto end = static_cast<off_t>(written_ * SPOT_RECORD_SIZE);
         if (done % SPOT_RECORD_SIZE != 0 && ftruncate(file_.fd(), end) == 0)
             (void)lseek(file_.fd(), end, SEEK_SET);
-        if (inBackground) {
-            backgroundWritten_.store(kBackgroundFailed, std::memory_order_release);
-            backgroundWritten_.notify_one();
-        }
+        if (inBackground)
+            publishBackground(kBackgroundFailed);
         throw;
     }
     written_ += count;

@@ -103,6 +103,7 @@ private:
     void waitForBackground();
     // Writes `count` records, in pieces; the helper publishes its progress.
     void writeBlock(const SpotRecord* records, std::size_t count, bool inBackground);
+    void publishBackground(std::size_t records);
     void flushQuietly() noexcept;
 
     FileHandle file_;
