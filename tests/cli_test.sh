@@ -82,6 +82,10 @@ escape_case "clear screen in a CSV field" \
 escape_case "bytes that are no UTF-8" \
     "spotlane-cli: 'a\\xFF\\xC3' is not a valid floating point value." \
     -C "$work/month" scan --km1 $'a\xff\xc3'
+run -C "$work/month" scan $'--\e[2J'
+check "usage error exits 2" 2 "$status"
+check "usage error without a raw escape" "spotlane-cli: The following argument was not expected: --\\x1B[2J" \
+    "$(echo "$err" | head -1)"
 escape_case "long input" \
     "spotlane-cli: '${long:0:200}...' is not a valid integer value." \
     -C "$work/month" scan --daylo "$long"

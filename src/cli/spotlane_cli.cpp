@@ -30,10 +30,10 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
     scan.add_flag("--stdout", o.toStdout, "also copy the report to standard output");
 }
 
-// Writes one message line on standard error, made safe for a terminal.
-// fwrite, not %s: a CSV field in the message may hold a zero byte.
-void printError(const std::string& text) {
-    const std::string line = "spotlane-cli: " + TerminalText(text) + "\n";
+// Writes one message line on standard error, `shown` being safe for a
+// terminal already. fwrite, not %s: the text may hold an escaped zero byte.
+void printLine(const std::string& shown) {
+    const std::string line = "spotlane-cli: " + shown + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -46,7 +46,7 @@ int printInfo(const CLI::App& app, const CLI::Error& e) {
         WriteStandardOutput(out.str());
         CloseStandardOutput();
     } catch (const AppError& failure) {
-        printError(DisplayText(failure.message()));
+        printLine(TerminalMessage(failure));
         return kExitFailed;
     }
     std::fputs(err.str().c_str(), stderr);
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return printInfo(app, e);
     } catch (const CLI::ParseError& e) {
-        printError(e.what());
+        printLine(TerminalText(e.what()));
         std::fprintf(stderr,
                      "usage: spotlane-cli [-C DIR] import CSVFILE | scan [--loc1 T] [--loc2 T] "
                      "[--km1 T] [--km2 T] [--power T] [--thresh T] [--daylo T] [--dayhi T] "
@@ -100,12 +100,11 @@ int main(int argc, char** argv) {
         // What did not reach standard output is a failure like any other.
         CloseStandardOutput();
     } catch (const AppError& e) {
-        const std::string line = "spotlane-cli: " + TerminalMessage(e) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        printLine(TerminalMessage(e));
         return kExitFailed;
     } catch (const std::exception& e) {
         // Not one of the program's own failures (memory exhausted, say).
-        printError(DisplayText(e.what()));
+        printLine(TerminalText(DisplayText(e.what())));
         return kExitFailed;
     }
     return 0;
