@@ -6,7 +6,7 @@
 # "build" stand-in programs, so no real build happens here.
 # usage: run_script_test.sh SCRIPTS_DIR [BUILD_DIR]
 # With BUILD_DIR (a Ninja build of the project), the targets the script names
-# are checked to exist there.
+# are checked to exist there (the window's only where the build has it).
 set -u
 . "$(dirname "$0")/check.sh"
 scripts=$1
@@ -74,7 +74,9 @@ check "the window's folder holds the explanation and the month" \
     "sample-month.csv wsprexpl.txt" "$(ls "$root/build-run/work" | tr '\n' ' ' | sed 's/ $//')"
 
 if [ $# -ge 2 ] && [ -f "$2/build.ninja" ]; then
-    for target in spotlane spotlane-cli spotlane-gen-month; do
+    targets=(spotlane-cli spotlane-gen-month)
+    grep -q '^SPOTLANE_WINDOW:BOOL=ON' "$2/CMakeCache.txt" && targets+=(spotlane)
+    for target in "${targets[@]}"; do
         check "target $target exists" yes \
             "$(ninja -C "$2" -t targets all | grep -q "^$target: " && echo yes || echo no)"
     done
