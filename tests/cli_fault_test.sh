@@ -201,7 +201,7 @@ records_kept() { # records_kept NAME FOLDER
 # A file size limit (any user): write fails with EFBIG once the file is 1 MiB.
 mkdir "$work/limit"
 fails "file size limit" "Disk full." \
-    bash -c 'trap "" XFSZ; ulimit -f 1024 && exec "$0" "$@"' "$cli" -C "$work/limit" import "$work/month.csv"
+    bash -c 'ulimit -f 1024 && exec env --default-signal=XFSZ "$0" "$@"' "$cli" -C "$work/limit" import "$work/month.csv"
 check "file size limit: records up to the limit" $((1048576 / 19 * 19)) "$(stat -c %s "$work/limit/spotlane.dat")"
 records_kept "file size limit" "$work/limit"
 
@@ -246,6 +246,56 @@ else
     check "no descriptors: report of the next scan" same \
         "$(same "$work/ref/spotlane.txt" "$dir/spotlane.txt")"
 fi
+
+# ---- output that cannot be written -----------------------------------------
+
+# Standard output and the report are checked to the end: a write that fails
+# is an error with exit status 1, never a silent success.
+fails_out() { # fails_out NAME MESSAGE OUT COMMAND...: standard output to OUT, or closed
+    local name=$1 message=$2 out=$3
+    shift 3
+    if [ "$out" = closed ]; then
+        "$@" >&- 2>"$work/err"
+    else
+        "$@" >"$out" 2>"$work/err"
+    fi
+    check "$name: exit status" 1 "$?"
+    check "$name: message" "spotlane-cli: $message" "$(cat "$work/err")"
+}
+fresh "output"
+fails_out "report to a full standard output" "Disk full." /dev/full "$cli" -C "$dir" scan --stdout
+check "report to a full standard output: report file complete" same \
+    "$(same "$work/small/spotlane.txt" "$dir/spotlane.txt")"
+fails_out "report to a closed standard output" "I/O error 9." closed "$cli" -C "$dir" scan --stdout
+fails_out "version to a full standard output" "Disk full." /dev/full "$cli" --version
+fails_out "help to a full standard output" "Disk full." /dev/full "$cli" --help
+ln -s /dev/full "$work/full.txt"
+fresh "report file on a full device"
+rm "$dir/spotlane.txt" && ln -s "$work/full.txt" "$dir/spotlane.txt"
+fails "report file on a full device" "Disk full." "$cli" -C "$dir" scan
+
+# ---- another command at work in the same folder ----------------------------
+
+# An import holds spotlane.dat exclusively for its whole run, a scan shares
+# it, and a scan holds its report exclusively. A command that meets a lock it
+# cannot share fails at once and writes nothing; flock(1) holds the lock here
+# while the command runs.
+lock_case() { # lock_case NAME FLOCK_OPTION FILE COMMAND...
+    local name=$1 lock=$2 file=$3
+    shift 3
+    fresh "$name"
+    fails "$name" "File is in use by another command." flock "$lock" "$dir/$file" "$cli" -C "$dir" "$@"
+    check "$name: spotlane.dat untouched" same "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
+    check "$name: old report untouched" same "$(same "$work/old.txt" "$dir/spotlane.txt")"
+    works "$name" "$cli" -C "$dir" "$@"
+}
+lock_case "import while an import runs" -x spotlane.dat import "$work/month.csv"
+lock_case "import while a scan runs" -s spotlane.dat import "$work/month.csv"
+lock_case "scan while an import runs" -x spotlane.dat scan
+lock_case "scan while a scan writes the report" -x spotlane.txt scan
+fresh "scan while a scan runs"
+works "scan while a scan runs" flock -s "$dir/spotlane.dat" "$cli" -C "$dir" scan
+check "scan while a scan runs: report" same "$(same "$work/small/spotlane.txt" "$dir/spotlane.txt")"
 
 # ---- damaged input ---------------------------------------------------------
 

@@ -52,6 +52,37 @@ run -C "$work/month" scan --power 0
 check "zero power exits 1" 1 "$status"
 check "zero power message" "spotlane-cli: Floating point division by zero." "$err"
 
+# Input quoted in a message reaches the terminal as text, never as a control
+# sequence, and a long one is cut short.
+mkdir "$work/escape"
+printf '1,1583024400,C,EM87bd,\033[2J,f\n' >"$work/escape/escape.csv"
+long=$(printf '%0250d' 7 | tr 0 x)
+escape_case() { # escape_case NAME EXPECTED_STDERR ARGS...
+    local name=$1 expected=$2
+    shift 2
+    run "$@"
+    check "$name" "$expected" "$err"
+}
+escape_case "clear screen in an option" \
+    "spotlane-cli: '\\x1B[2J' is not a valid integer value." \
+    -C "$work/month" scan --thresh $'\e[2J'
+escape_case "title sequence in a locator" \
+    "spotlane-cli: warning: '\\x1B]0;x\\x07' is not a valid locator; the scan uses the coordinates it left" \
+    -C "$work/month" scan --loc2 $'\e]0;x\a'
+escape_case "clear screen in a CSV field" \
+    "spotlane-cli: '\\x1B[2J' is not a valid integer value." \
+    -C "$work/escape" import escape.csv
+escape_case "bytes that are no UTF-8" \
+    "spotlane-cli: 'a\\xFF\\xC3' is not a valid floating point value." \
+    -C "$work/month" scan --km1 $'a\xff\xc3'
+run -C "$work/month" scan $'--\e[2J'
+check "usage error exits 2" 2 "$status"
+check "usage error without a raw escape" "spotlane-cli: The following argument was not expected: --\\x1B[2J" \
+    "$(echo "$err" | head -1)"
+escape_case "long input" \
+    "spotlane-cli: '${long:0:200}...' is not a valid integer value." \
+    -C "$work/month" scan --daylo "$long"
+
 mkdir "$work/empty"
 run -C "$work/empty" scan
 check "missing record file exits 1" 1 "$status"

@@ -2,7 +2,8 @@
 // the record buffer and the grid it leaves serve the next command in the same
 // process, as they do in the window.
 
-#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/file_handle.h"
 #include "error_message.h"
 #include "import/csv_import.h"
 #include "path/scan.h"
@@ -62,6 +64,7 @@ struct Session {
     BigReadln reader;
     PathGrid grid;
     NullProgress progress;
+    FileHandle otherCommand; // a lock held as another command would hold it
 
     void import(const std::string& csv) { RunImport(csv, dir.path(), record, reader, progress); }
     std::string scan() { return RunScan(dir.path(), StartupSettings('.'), grid, record, progress); }
@@ -92,6 +95,17 @@ void writeBadCsv(Session& s) {
     for (int i = 0; i < 3; ++i)
         third = month.find('\n', third) + 1;
     s.dir.write("bad.csv", month.substr(0, third) + "1,1583416799,W8AC,EM87bd,abc,14.0971\n");
+}
+
+// Another command at work on spotlane.dat: an import (exclusive) or a scan.
+void lockRecordFile(Session& s, bool exclusive) {
+    importMonth(s);
+    s.otherCommand = FileHandle::open(s.dir.file(kSpotFileName), O_RDWR);
+    s.otherCommand.lockOrFail(exclusive);
+}
+
+void otherCommandEnds(Session& s) {
+    s.otherCommand.close();
 }
 
 void importWithFdsLeft(Session& s, int left) {
@@ -145,10 +159,14 @@ TEST(CommandFaultTest, FailedCommandsCloseTheirFilesAndTheNextOneWorks) {
          scanMonth, "Read beyond end of file", nothing},
         {"no descriptor for spotlane.txt", importMonth, [](Session& s) { scanWithFdsLeft(s, 1); },
          "Too many open files", nothing},
+        {"import while a scan reads", [](Session& s) { lockRecordFile(s, false); }, importMonth,
+         "File is in use by another command", otherCommandEnds},
+        {"scan while an import writes", [](Session& s) { lockRecordFile(s, true); }, scanMonth,
+         "File is in use by another command", otherCommandEnds},
     };
-    // A write beyond the file size limit fails with EFBIG instead of ending
-    // the process.
-    const auto oldXfsz = std::signal(SIGXFSZ, SIG_IGN);
+    // As both programs do: a write beyond the file size limit fails with
+    // EFBIG instead of ending the process.
+    IgnoreFileSizeSignal();
     const std::string expectedReport = TempDir::readPath(kMonthReport);
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,7 +181,61 @@ TEST(CommandFaultTest, FailedCommandsCloseTheirFilesAndTheNextOneWorks) {
         EXPECT_EQ(MessageOf([&] { report = s.scan(); }), "(no error)");
         EXPECT_EQ(report, expectedReport);
     }
-    std::signal(SIGXFSZ, oldXfsz);
+}
+
+// Records whose receiver locator is their line number, six digits.
+std::string numberedCsv(int lines) {
+    std::string csv;
+    char line[64];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(line, sizeof line, "1,%d,C,%06d,-5,f,C,JO62,30,0,0,0,14,\n", 1583020800 + i,
+                      i);
+        csv += line;
+    }
+    return csv;
+}
+
+class LastProgress : public ProgressSink {
+public:
+    void showProgress(std::string_view text) override { last = text; }
+    void processEvents() override {}
+    std::string last;
+};
+
+// After a write has failed (here at the file size limit, in the middle of
+// the records written in the background), the conversion stops: its progress
+// and the record buffer are at most one block of 65,536 records past the last
+// record in the file.
+TEST(CommandFaultTest, ConversionStopsSoonAfterAFailedWrite) {
+    constexpr long kBlock = 65536;
+    const struct {
+        long kept;  // whole records in the file when the limit is met
+        long extra; // bytes of a torn record beyond them
+    } cases[] = {
+        {1000, 0},       {kBlock + 30000, 0}, {kBlock + 30000, 7},
+        {2 * kBlock, 0}, {2 * kBlock, 18},    {3 * kBlock, 0},
+    };
+    IgnoreFileSizeSignal();
+    Session s;
+    const std::string csv = s.dir.write("numbered.csv", numberedCsv(5 * kBlock));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        LastProgress progress;
+        std::string message;
+        {
+            const LimitGuard limit(RLIMIT_FSIZE, static_cast<rlim_t>(c.kept * 19 + c.extra));
+            message =
+                MessageOf([&] { RunImport(csv, s.dir.path(), s.record, s.reader, progress); });
+        }
+        EXPECT_EQ(message, "Disk full");
+        EXPECT_EQ(std::filesystem::file_size(s.dir.file(kSpotFileName)),
+                  static_cast<uintmax_t>(c.kept) * 19);
+        const long thousands = std::atol(progress.last.c_str());
+        EXPECT_LE(thousands * 1000, c.kept + kBlock) << progress.last;
+        const long inBuffer = std::atol(std::string(s.record.rxLoc.text()).c_str());
+        EXPECT_GE(inBuffer, c.kept);
+        EXPECT_LT(inBuffer, c.kept + kBlock);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -50,10 +51,14 @@ public:
         ++shown;
         last = text;
     }
-    void processEvents() override { ++events; }
+    void processEvents() override {
+        ++events;
+        lastAtEvents = last;
+    }
     int shown = 0;
     int events = 0;
     std::string last;
+    std::string lastAtEvents; // the progress text shown when events were last let in
 };
 
 // An import of `csv` in a fresh folder, starting from `buffer`.
@@ -108,6 +113,11 @@ TEST(TextToRealLooseTest, ReadsNumbersAndNeverFails) {
         {"1.2.3", 12},
         {"0x10", 0},
         {"1583024400.5", 1583024400.5},
+        // Exponents of 19 digits and more neither overflow nor wrap round.
+        {"1e0000000000000000009", 1e9},
+        {"1e18446744073709551625", std::numeric_limits<double>::infinity()},
+        {"1e9223372036854775817", std::numeric_limits<double>::infinity()},
+        {"1e-18446744073709551625", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextToRealLoose(c.text), c.value) << '"' << c.text << '"';
@@ -137,6 +147,7 @@ TEST(SpotTimeTest, DayOfMonthAndWholeHour) {
         {1583028000, 1, 2},
         {1583107199, 1, 23},
         {-1, 31, 23},
+        {-0.5, 31, 23}, // before 1970 with a fraction: the hour of the day before
         {1583024400.4, 1, 1},
         // The day is taken at the nearest millisecond, the hour from the
         // stamp itself: 0.4 ms before midnight is already the next day.
@@ -146,6 +157,11 @@ TEST(SpotTimeTest, DayOfMonthAndWholeHour) {
         {-2209161600, 30, 0},
         {-2209161600.001, 1, 0},
         {253402300799.999, 31, 23},
+        // The last millisecond of 9999 is still 9999; only a stamp that
+        // rounds into 10000 is beyond the range.
+        {253402300799.9994, 31, 23},
+        {253402300799.9996, 1, 0},
+        {-2209161600.0004, 30, 23},
         {253402300800, 1, 0},
         {-1e300, 1, 0},
         {inf, 1, 0},
@@ -240,20 +256,42 @@ TEST(CsvImportTest, UndatedBufferIsDatedAsTheEpoch) {
 
 TEST(CsvImportTest, TimeStampsOutsideTheCalendarCountAsTheEpoch) {
     const std::string fields = ",C,FN42,0,f,C,JO62,0,0,0,0,14,\n";
+    const struct {
+        const char* time;
+        int day, hour;
+    } lines[] = {
+        {"1700000000", 14, 22},
+        {"", 1, 0},
+        {"abc", 1, 0},
+        {"-1e12", 1, 0},
+        {"1e300", 1, 0},
+        {"1e400", 1, 0},
+        {"99999999999999999999", 1, 0},
+        {"253402300800", 1, 0},
+        {"1609459199.9996", 1, 23},
+        {"  1583024400", 1, 1},
+        {"1583027999", 1, 1},
+        {"1583028000", 1, 2},
+        {"1583107200", 2, 0},
+        // The last datable whole second, in plain digits.
+        {"253402300799", 31, 23},
+        {"253402300799.9994", 31, 23},
+        // Two texts of 17 characters that share their first 16.
+        {"1583024400.0000e0", 1, 1},
+        {"1583024400.0000e1", 22, 10},
+        // An exponent that would wrap round to 9 in 64 bits.
+        {"1e18446744073709551625", 1, 0},
+    };
     std::string csv;
-    for (const char* t : {"1700000000", "", "abc", "-1e12", "1e300", "1e400",
-                          "99999999999999999999", "253402300800", "1609459199.9996", "  1583024400",
-                          "1583027999", "1583028000", "1583107200"})
-        csv += std::string("1,") + t + fields;
+    for (const auto& l : lines)
+        csv += std::string("1,") + l.time + fields;
     const Import import(csv);
     ASSERT_EQ(import.error, "");
     const std::vector<SpotRecord> r = import.records();
-    ASSERT_EQ(r.size(), 13u);
-    const int dayHour[13][2] = {{14, 22}, {1, 0},  {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0},
-                                {1, 0},   {1, 23}, {1, 1}, {1, 1}, {1, 2}, {2, 0}};
+    ASSERT_EQ(r.size(), std::size(lines));
     for (std::size_t i = 0; i < r.size(); ++i) {
-        EXPECT_EQ(r[i].day, dayHour[i][0]) << "line " << i + 1;
-        EXPECT_EQ(r[i].hour, dayHour[i][1]) << "line " << i + 1;
+        EXPECT_EQ(r[i].day, lines[i].day) << lines[i].time;
+        EXPECT_EQ(r[i].hour, lines[i].hour) << lines[i].time;
     }
 }
 
@@ -364,6 +402,7 @@ TEST(CsvImportTest, ProgressEveryThousandAndEventsEveryHundredThousand) {
     const Import many(lines(100000));
     EXPECT_EQ(many.progress.shown, 100);
     EXPECT_EQ(many.progress.events, 1);
+    EXPECT_EQ(many.progress.lastAtEvents, "100k  11");
     EXPECT_EQ(many.progress.last, "100k  11");
     EXPECT_EQ(many.records().size(), 100000u);
 }

@@ -42,6 +42,7 @@ struct Case {
 inline std::vector<Case> lineCases() {
     const std::string x16380(16380, 'x');
     const std::string y16383(16383, 'y');
+    const std::string v16382(16382, 'v');
     const std::string z1023(1023, 'z');
     std::string sixteenLines;
     for (int i = 0; i < 16; ++i)
@@ -57,6 +58,8 @@ inline std::vector<Case> lineCases() {
         {"line across a block boundary", x16380 + "\nabcdefghij\n", {x16380, "abcdefghij"}},
         {"lf as the last byte of a block, more follows", y16383 + "\nnext\n", {y16383, "next"}},
         {"file of exactly one block ending in lf", y16383 + "\n", {y16383}},
+        {"lf one byte before the end of a block", v16382 + "\nab\n", {v16382, "ab"}},
+        {"lf one byte before the end of the only block", v16382 + "\na", {v16382, "a"}},
         {"sixteen lines filling one block", sixteenLines, std::vector<std::string>(16, z1023)},
         {"file of exactly one block without final lf", y16383 + "r", {y16383 + "r"}},
         {"cr ends one block, lf starts the next", y16383 + "\r\nd\n", {y16383, "d"}},

@@ -97,6 +97,41 @@ TEST(EvaluateSpotTest, WorkedRecordsWithTheDefaultSettings) {
     }
 }
 
+// A region includes its boundary: a spot exactly at the radius of either
+// station is inside, one a step of the last bit further out is not. Both the
+// per-record evaluation and the per-locator tests that the scan uses.
+TEST(EvaluateSpotTest, ASpotExactlyAtARadiusIsInside) {
+    // EM87bd and JO11em both lie 295.9999999999997 km from their station.
+    const struct {
+        const char* km1;
+        const char* km2;
+        bool em87bdInRegion1, jo11emInRegion2;
+    } cases[] = {
+        {"295.9999999999997", "295.9999999999997", true, true},
+        {"295.9999999999997", "295.9999999999996", true, false},
+        {"295.9999999999996", "295.9999999999997", false, true},
+    };
+    for (const auto& c : cases) {
+        PathSettings s = StartupSettings('.');
+        CommitRadius(s, Station::One, c.km1, '.');
+        CommitRadius(s, Station::Two, c.km2, '.');
+        const bool both = c.em87bdInRegion1 && c.jo11emInRegion2;
+        for (const SpotRecord& r : {MakeRecord(5, 13, "EM87bd", "JO11em", -20, 37, 14),
+                                    MakeRecord(5, 13, "JO11em", "EM87bd", -20, 37, 14)}) {
+            PathGrid grid;
+            int64_t matched = 0;
+            EvaluateSpot(r, s, grid, matched);
+            EXPECT_EQ(matched, both ? 1 : 0) << c.km1 << " " << c.km2 << " " << r.rxLoc.text();
+        }
+        EXPECT_EQ(LocatorRegions(MakeRecord(5, 13, "EM87bd", "", 0, 0, 0).rxLoc, s).inRegion1,
+                  c.em87bdInRegion1)
+            << c.km1;
+        EXPECT_EQ(LocatorRegions(MakeRecord(5, 13, "JO11em", "", 0, 0, 0).rxLoc, s).inRegion2,
+                  c.jo11emInRegion2)
+            << c.km2;
+    }
+}
+
 TEST(EvaluateSpotTest, OverlappingRegionsCountASpotOnce) {
     PathSettings s = StartupSettings('.');
     CommitLocator(s, Station::Two, "EM89bt", '.');

@@ -107,11 +107,12 @@ TEST(ScanTest, StopsAfterTheFirstRecordDatedAfterTheLastDay) {
     EXPECT_EQ(run.progress.texts, std::vector<std::string>{"       "});
 }
 
-// The file is scanned in blocks on two threads; wherever the late record
-// stands, nothing after it counts.
+// The file is scanned in blocks on two threads, each read in runs; wherever
+// the late record stands, the last of a run or of a block included, nothing
+// after it counts.
 TEST(ScanTest, StopsInWhicheverBlockTheLateRecordStands) {
     TempDir dir;
-    for (const std::size_t late : {std::size_t{70000}, std::size_t{140000}, std::size_t{327000}}) {
+    for (const std::size_t late : {70000, 140000, 327000, 8191, 65535, 73727, 131071}) {
         std::vector<SpotRecord> records(5 * 65536, onDay(kMatch, 1));
         records[late].day = 40;
         writeFile(dir, records);

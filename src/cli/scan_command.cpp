@@ -3,7 +3,9 @@
 
 #include "cli/commands.h"
 #include "cli/scan_outputs.h"
+#include "cli/standard_output.h"
 #include "cli/terminal_progress.h"
+#include "cli/terminal_text.h"
 #include "core/convert.h"
 #include "core/settings.h"
 #include "path/grid_export.h"
@@ -15,11 +17,12 @@ void commitLocatorOption(PathSettings& s, Station station, const std::optional<s
                          char sep) {
     if (!text)
         return;
-    if (!CommitLocator(s, station, *text, sep).valid)
-        std::fprintf(stderr,
-                     "spotlane-cli: warning: '%s' is not a valid locator; the scan uses the "
-                     "coordinates it left\n",
-                     text->c_str());
+    if (CommitLocator(s, station, *text, sep).valid)
+        return;
+    const std::string line = "spotlane-cli: warning: " +
+                             TerminalText("'" + ShortInput(*text) + "' is not a valid locator") +
+                             "; the scan uses the coordinates it left\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // -C means working in DIR: a relative output path is found there too.
@@ -79,6 +82,6 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
         report = RunScan(dir, s, grid, record, progress, &totals);
     }
     if (o.toStdout)
-        std::fwrite(report.data(), 1, report.size(), stdout);
+        WriteStandardOutput(report);
     writeExtraOutputs(dir, o, s, totals, grid);
 }

@@ -8,8 +8,7 @@
 #include "path/scan.h"
 
 // Writes `bytes` to the file `path` (created or replaced), or to standard
-// output when `path` is "-". Fails with AppError: the file's message, or the
-// errno message when standard output takes fewer bytes.
+// output when `path` is "-". Fails with AppError: the file's message.
 void WriteOutput(const std::string& path, std::string_view bytes);
 
 // Fails with AppError, before the scan, when WriteHeatMap could not write a

@@ -2,12 +2,16 @@
 // Exit status: 0 done, 1 the command failed, 2 usage error.
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "core/errors.h"
+#include "core/file_handle.h"
 
 namespace {
 
@@ -34,9 +38,34 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
         ->option_text("FILE");
 }
 
+// Writes one message line on standard error, `shown` being safe for a
+// terminal already. fwrite, not %s: the text may hold an escaped zero byte.
+void printLine(const std::string& shown) {
+    const std::string line = "spotlane-cli: " + shown + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Help and version text, written and closed like any other output.
+int printInfo(const CLI::App& app, const CLI::Error& e) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = app.exit(e, out, err);
+    try {
+        WriteStandardOutput(out.str());
+        CloseStandardOutput();
+    } catch (const AppError& failure) {
+        printLine(TerminalMessage(failure));
+        return kExitFailed;
+    }
+    std::fputs(err.str().c_str(), stderr);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
+
     CLI::App app{"spotlane-cli: WSPR spots evaluated over a path between two regions"};
     app.set_version_flag("--version", "spotlane-cli " SPOTLANE_VERSION);
     app.require_subcommand(1);
@@ -57,13 +86,13 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return printInfo(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return printInfo(app, e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return printInfo(app, e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "spotlane-cli: %s\n", e.what());
+        printLine(TerminalText(e.what()));
         std::fprintf(stderr,
                      "usage: spotlane-cli [-C DIR] import CSVFILE | scan [--loc1 T] [--loc2 T] "
                      "[--km1 T] [--km2 T] [--power T] [--thresh T] [--daylo T] [--dayhi T] "
@@ -80,15 +109,14 @@ int main(int argc, char** argv) {
             ImportCommand(dir, csvPath);
         else
             ScanCommand(dir, scanOptions);
+        // What did not reach standard output is a failure like any other.
+        CloseStandardOutput();
     } catch (const AppError& e) {
-        std::fflush(stdout);
-        // fwrite, not %s: a CSV field in the message may hold a zero byte.
-        const std::string line = "spotlane-cli: " + DisplayText(e.message()) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        printLine(TerminalMessage(e));
         return kExitFailed;
     } catch (const std::exception& e) {
         // Not one of the program's own failures (memory exhausted, say).
-        std::fprintf(stderr, "spotlane-cli: %s\n", DisplayText(e.what()).c_str());
+        printLine(TerminalText(DisplayText(e.what())));
         return kExitFailed;
     }
     return 0;

@@ -26,11 +26,11 @@ int hexValue(char c) {
 }
 
 [[noreturn]] void invalidInteger(std::string_view text) {
-    throw AppError("'" + std::string(text) + "' is not a valid integer value");
+    throw AppError::quoting("'", text, "' is not a valid integer value");
 }
 
 [[noreturn]] void invalidReal(std::string_view text) {
-    throw AppError("'" + std::string(text) + "' is not a valid floating point value");
+    throw AppError::quoting("'", text, "' is not a valid floating point value");
 }
 
 locale_t cLocale() {

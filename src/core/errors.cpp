@@ -3,6 +3,14 @@
 #include <cerrno>
 #include <filesystem>
 
+AppError AppError::quoting(std::string_view before, std::string_view input,
+                           std::string_view after) {
+    AppError e(std::string(before) + std::string(input) + std::string(after));
+    e.quoteBegin_ = before.size();
+    e.quoteSize_ = input.size();
+    return e;
+}
+
 std::string FileErrorMessage(int err) {
     switch (err) {
     case ENOENT:

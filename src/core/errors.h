@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The one failure type of the program. It carries the exact text the user is
 // shown; the core never catches it, the front ends do at the top of a command.
@@ -10,11 +11,21 @@ public:
     explicit AppError(const std::string& message)
         : std::runtime_error(message), message_(message) {}
 
+    // A message that quotes the user's input, `before` + input + `after`; a
+    // front end can tell where the input stands (to shorten a long one).
+    static AppError quoting(std::string_view before, std::string_view input,
+                            std::string_view after);
+
     // The whole message; what() stops at a zero byte that a CSV field can hold.
     const std::string& message() const { return message_; }
+    // Where the quoted input stands in message(); size 0 when there is none.
+    std::size_t quoteBegin() const { return quoteBegin_; }
+    std::size_t quoteSize() const { return quoteSize_; }
 
 private:
     std::string message_;
+    std::size_t quoteBegin_ = 0;
+    std::size_t quoteSize_ = 0;
 };
 
 inline constexpr const char* kFloatDivideByZero = "Floating point division by zero";
@@ -22,6 +33,9 @@ inline constexpr const char* kFloatInvalid = "Invalid floating point operation";
 inline constexpr const char* kFloatOverflow = "Floating point overflow";
 inline constexpr const char* kReadBeyondEnd = "Read beyond end of file";
 inline constexpr const char* kDiskFull = "Disk full";
+// Another command (the window, a second spotlane-cli) is using the record
+// file or the report; nothing was written.
+inline constexpr const char* kFileInUse = "File is in use by another command";
 
 // The user's text for an errno value reported by a file operation.
 std::string FileErrorMessage(int err);

@@ -1,7 +1,9 @@
 #include "core/file_handle.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,17 @@ FileHandle FileHandle::open(const std::string& path, int flags) {
     if (fd < 0)
         ThrowOpenError(errno, path);
     return FileHandle(fd);
+}
+
+FileHandle FileHandle::createLocked(const std::string& path, int flags) {
+    FileHandle file = open(path, flags | O_CREAT);
+    file.lockOrFail(true);
+    struct stat st {};
+    if (fstat(file.fd(), &st) != 0)
+        ThrowFileError(errno);
+    if (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(file.fd(), 0) != 0)
+        ThrowFileError(errno);
+    return file;
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
@@ -72,6 +85,30 @@ uint64_t FileHandle::size() const {
 
 void FileHandle::close() {
     const int fd = release();
-    if (fd >= 0 && ::close(fd) != 0)
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
         ThrowFileError(errno);
+}
+
+void FileHandle::lockOrFail(bool exclusive) {
+    const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    for (;;) {
+        if (flock(fd_, operation) == 0)
+            return;
+        switch (errno) {
+        case EINTR:
+            continue;
+        case EWOULDBLOCK:
+            throw AppError(kFileInUse);
+        case ENOLCK:
+        case EINVAL:
+        case EOPNOTSUPP:
+            return; // no locks here: the file is used as it always was
+        default:
+            ThrowFileError(errno);
+        }
+    }
+}
+
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -13,6 +13,11 @@ public:
     explicit FileHandle(int fd) : fd_(fd) {}
     // open(2) with O_CLOEXEC added; a new file gets mode 0666 less the umask.
     static FileHandle open(const std::string& path, int flags);
+    // A file written afresh: opens `path` with `flags` and O_CREAT, takes an
+    // exclusive lock (lockOrFail), and only then empties a regular file, so
+    // that a file another command is using is never emptied. A device or a
+    // pipe is used as it is.
+    static FileHandle createLocked(const std::string& path, int flags);
 
     FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
     FileHandle& operator=(FileHandle&& other) noexcept;
@@ -30,8 +35,21 @@ public:
     std::size_t writeSome(const void* data, std::size_t size);
     void writeAll(const void* data, std::size_t size);
     uint64_t size() const;
+    // Closes the descriptor, reporting a failure. An interrupted close
+    // (EINTR) is no failure: Linux has closed the descriptor by then.
     void close();
+    // flock(2) without waiting, on this open file (shared or exclusive);
+    // fails with "File is in use by another command" when another open of the
+    // file holds a lock that conflicts. On a file system without locks it
+    // does nothing. Closing the file releases the lock.
+    void lockOrFail(bool exclusive);
 
 private:
     int fd_ = -1;
 };
+
+// Makes a write past the file size limit (ulimit -f) fail with EFBIG, which
+// the commands report as "Disk full" with whole records kept, instead of the
+// system ending the process with SIGXFSZ in the middle of a record. Both
+// programs call it first thing.
+void IgnoreFileSizeSignal();

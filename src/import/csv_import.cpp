@@ -34,7 +34,8 @@ private:
 // Appends records to the file and reports progress after every 1000th.
 class RecordOutput {
 public:
-    RecordOutput(SpotFileWriter& out, ProgressSink& progress) : out_(out), progress_(progress) {}
+    RecordOutput(SpotFileWriter& out, ProgressSink& progress, SpotRecord& recordBuffer)
+        : out_(out), progress_(progress), recordBuffer_(recordBuffer) {}
 
     // Converts the chunk's remaining lines into records right where the file
     // takes them, each starting as a copy of the one before: built in place,
@@ -63,16 +64,24 @@ public:
         recordBuffer = *last;
     }
 
+    // Writes records converted ahead. A failed write ends the conversion with
+    // the record buffer at the record handed over last, as if the lines had
+    // been converted one after another, not at the end of the chunk.
     void operator()(const SpotRecord* records, std::size_t count) {
-        while (count > 0) {
-            const std::size_t n =
-                std::min(count, static_cast<std::size_t>(kRecordsPerProgress - batchCount_));
-            out_.write(records, n);
-            records += n;
-            count -= n;
-            batchCount_ += static_cast<int>(n);
-            if (batchCount_ == kRecordsPerProgress)
-                thousandDone(records[-1]);
+        try {
+            while (count > 0) {
+                const std::size_t n =
+                    std::min(count, static_cast<std::size_t>(kRecordsPerProgress - batchCount_));
+                out_.write(records, n);
+                records += n;
+                count -= n;
+                batchCount_ += static_cast<int>(n);
+                if (batchCount_ == kRecordsPerProgress)
+                    thousandDone(records[-1]);
+            }
+        } catch (...) {
+            recordBuffer_ = out_.lastAppended();
+            throw;
         }
     }
 
@@ -87,6 +96,7 @@ private:
 
     SpotFileWriter& out_;
     ProgressSink& progress_;
+    SpotRecord& recordBuffer_;
     int batchCount_ = 0;
     int64_t thousands_ = 0;
 };
@@ -104,7 +114,7 @@ private:
 // far shorter ones that do not fit are converted by the calling thread.
 void ConvertCsv(FileHandle& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
                 ProgressSink& progress, std::size_t chunkSize) {
-    RecordOutput output(out, progress);
+    RecordOutput output(out, progress, recordBuffer);
     CsvChunk mine(chunkSize);
     CsvChunk theirs(chunkSize);
     CsvLineConverter myConverter;

@@ -25,8 +25,10 @@ void ConvertCsv(FileHandle& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
                 ProgressSink& progress, std::size_t chunkSize = kCsvChunkSize);
 
 // The import command in folder `dir`: opens the CSV (the path "-" reads
-// standard input), creates "spotlane.dat" there and appends one record per
-// line, building each in `recordBuffer`. Both files are closed on every path;
-// the records of all lines before a failure are in the file.
+// standard input), creates "spotlane.dat" there, locked for the whole run
+// (another command's lock fails with "File is in use by another command",
+// the file untouched), and appends one record per line, building each in
+// `recordBuffer`. Both files are closed on every path; the records of all
+// lines before a failure are in the file.
 void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
                SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);

@@ -15,28 +15,43 @@ SpotFileWriter::SpotFileWriter(FileHandle file)
     : file_(std::move(file)), fill_(std::make_unique_for_overwrite<SpotRecord[]>(kBlockRecords)) {}
 
 SpotFileWriter SpotFileWriter::create(const std::string& path) {
-    return SpotFileWriter(FileHandle::open(path, O_RDWR | O_CREAT | O_TRUNC));
+    return SpotFileWriter(FileHandle::createLocked(path, O_RDWR));
 }
 
 SpotFileWriter::SpotFileWriter(SpotFileWriter&& other) noexcept
     : file_(std::move(other.file_)), written_(other.written_), failed_(other.failed_),
       fill_(std::move(other.fill_)), filled_(std::exchange(other.filled_, 0)),
-      spare_(std::move(other.spare_)), background_(std::move(other.background_)),
-      backgroundBusy_(std::exchange(other.backgroundBusy_, false)) {}
+      checkAt_(std::exchange(other.checkAt_, kPieceRecords)), spare_(std::move(other.spare_)),
+      background_(std::move(other.background_)),
+      backgroundBusy_(std::exchange(other.backgroundBusy_, false)),
+      backgroundWritten_(other.backgroundWritten_.load()) {}
 
 SpotFileWriter::~SpotFileWriter() {
     flushQuietly();
 }
 
-void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count) {
-    if (failed_)
+void SpotFileWriter::publishBackground(std::size_t records) {
+    backgroundWritten_.store(records, std::memory_order_release);
+    backgroundWritten_.notify_one();
+}
+
+void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count, bool inBackground) {
+    if (failed_) {
+        // Nothing more is written; the caller must not wait for it.
+        if (inBackground)
+            publishBackground(count);
         return;
+    }
     const char* bytes = reinterpret_cast<const char*>(records);
     const std::size_t size = count * SPOT_RECORD_SIZE;
     std::size_t done = 0;
     try {
-        while (done < size)
-            done += file_.writeSome(bytes + done, size - done);
+        while (done < size) {
+            const std::size_t piece = std::min(size - done, kPieceRecords * SPOT_RECORD_SIZE);
+            done += file_.writeSome(bytes + done, piece);
+            if (inBackground)
+                publishBackground(done / SPOT_RECORD_SIZE);
+        }
     } catch (...) {
         // Keep only whole records: a torn record at the end would shift every
         // later read and break the file's invariant.
@@ -45,6 +60,8 @@ void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count) {
         const auto end = static_cast<off_t>(written_ * SPOT_RECORD_SIZE);
         if (done % SPOT_RECORD_SIZE != 0 && ftruncate(file_.fd(), end) == 0)
             (void)lseek(file_.fd(), end, SEEK_SET);
+        if (inBackground)
+            publishBackground(kBackgroundFailed);
         throw;
     }
     written_ += count;
@@ -62,16 +79,39 @@ void SpotFileWriter::waitForBackground() {
     background_->wait(); // rethrows the block's failure
 }
 
+void SpotFileWriter::awaitBackground(std::size_t records) {
+    if (!backgroundBusy_)
+        return;
+    std::size_t seen = backgroundWritten_.load(std::memory_order_acquire);
+    while (seen < records) {
+        backgroundWritten_.wait(seen, std::memory_order_acquire);
+        seen = backgroundWritten_.load(std::memory_order_acquire);
+    }
+    if (seen == kBackgroundFailed)
+        waitForBackground();
+}
+
+// Before the caller fills the next piece, the helper must have written as
+// many records of its block as the caller will then hold of the next one.
+void SpotFileWriter::checkPoint() {
+    if (filled_ == kBlockRecords) {
+        handOver();
+        return;
+    }
+    checkAt_ = filled_ + kPieceRecords;
+    awaitBackground(checkAt_);
+}
+
 // The full block goes to the helper thread; the caller fills the other one.
 void SpotFileWriter::write(const SpotRecord* records, std::size_t count) {
     while (count > 0) {
-        const std::size_t n = std::min(count, kBlockRecords - filled_);
+        const std::size_t n = std::min(count, checkAt_ - filled_);
         std::memcpy(fill_.get() + filled_, records, n * sizeof(SpotRecord));
         filled_ += n;
         records += n;
         count -= n;
-        if (filled_ == kBlockRecords)
-            handOver();
+        if (filled_ == checkAt_)
+            checkPoint();
     }
 }
 
@@ -83,14 +123,18 @@ void SpotFileWriter::handOver() {
     const std::size_t count = std::exchange(filled_, 0);
     if (!background_)
         background_ = std::make_unique<WorkerThread>();
-    background_->start([this, block = spare_.get(), count] { writeBlock(block, count); });
+    backgroundWritten_.store(0, std::memory_order_relaxed);
+    background_->start([this, block = spare_.get(), count] { writeBlock(block, count, true); });
     backgroundBusy_ = true;
+    checkAt_ = kPieceRecords;
+    awaitBackground(checkAt_);
 }
 
 void SpotFileWriter::flush() {
     waitForBackground();
     const std::size_t count = std::exchange(filled_, 0);
-    writeBlock(fill_.get(), count);
+    checkAt_ = kPieceRecords;
+    writeBlock(fill_.get(), count, false);
 }
 
 void SpotFileWriter::flushQuietly() noexcept {
@@ -119,6 +163,8 @@ SpotFileReader SpotFileReader::open(const std::string& path) {
     // Read and write access, as the record file has always been opened: a
     // file that may not be written is refused here.
     FileHandle file = FileHandle::open(path, O_RDWR);
+    // Shared: scans may read together, an import may not rewrite meanwhile.
+    file.lockOrFail(false);
     const uint64_t size = file.size();
     return SpotFileReader(std::move(file), size);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,10 +43,16 @@ inline constexpr const char* kSpotFileName = "spotlane.dat";
 // write() is in the file once flush(), close() or the destructor has run, so
 // an error raised later never loses the records before it. After a failed
 // write nothing more is written: the file holds whole records, in order, up to
-// the failure.
+// the failure. The caller is never more than one block past the last record
+// in the file: every few thousand records the writer checks on the helper,
+// waits for it when it lags that far behind, and reports its failure then,
+// so that the caller stops converting soon after a failed write.
 class SpotFileWriter {
 public:
-    // Creates the file or empties an existing one. Fails with the file message.
+    // Creates the file or empties an existing one, holding an exclusive lock
+    // on it until the writer is closed or destroyed. Fails with the file
+    // message, or "File is in use by another command" (and empties nothing)
+    // while another command reads or writes it.
     static SpotFileWriter create(const std::string& path);
 
     SpotFileWriter(SpotFileWriter&&) noexcept;
@@ -61,9 +68,15 @@ public:
     // append(), for a caller that builds the record right there. It stays
     // readable after append() until the next record after it is appended.
     SpotRecord& slot() { return fill_[filled_]; }
+    // The record appended last, where it was built or copied to; for a
+    // caller whose append() or write() has just failed.
+    const SpotRecord& lastAppended() const {
+        return filled_ > 0 ? fill_[filled_ - 1] : spare_[kBlockRecords - 1];
+    }
+    // Fails with the helper's write failure, if there was one (see above).
     void append() {
-        if (++filled_ == kBlockRecords)
-            handOver();
+        if (++filled_ == checkAt_)
+            checkPoint();
     }
     // Writes every pending record. A short write leaves only whole records in
     // the file and fails with "Disk full"; a failure of an earlier block
@@ -73,14 +86,24 @@ public:
     void close();
 
 private:
-    // Records per block transfer: about 1.2 MB, a whole number of records.
+    // Records per block: about 1.2 MB, a whole number of records.
     static constexpr std::size_t kBlockRecords = 65536;
+    // Records per write of the helper, and between the caller's checks.
+    static constexpr std::size_t kPieceRecords = 8192;
+    static_assert(kBlockRecords % kPieceRecords == 0);
+    // backgroundWritten_ once the helper's block has failed.
+    static constexpr std::size_t kBackgroundFailed = SIZE_MAX;
 
     explicit SpotFileWriter(FileHandle file);
+    void checkPoint();
     void handOver();
+    // Waits until the helper has written `records` of its block; rethrows
+    // its failure.
+    void awaitBackground(std::size_t records);
     void waitForBackground();
-    // Writes `count` records on the calling thread.
-    void writeBlock(const SpotRecord* records, std::size_t count);
+    // Writes `count` records, in pieces; the helper publishes its progress.
+    void writeBlock(const SpotRecord* records, std::size_t count, bool inBackground);
+    void publishBackground(std::size_t records);
     void flushQuietly() noexcept;
 
     FileHandle file_;
@@ -88,9 +111,12 @@ private:
     bool failed_ = false;
     std::unique_ptr<SpotRecord[]> fill_; // the block being filled
     std::size_t filled_ = 0;
+    std::size_t checkAt_ = kPieceRecords; // the next check, in records of fill_
     std::unique_ptr<SpotRecord[]> spare_; // the block being written, if any
     std::unique_ptr<WorkerThread> background_;
     bool backgroundBusy_ = false;
+    // Records of spare_ in the file so far, or kBackgroundFailed.
+    std::atomic<std::size_t> backgroundWritten_{0};
 };
 
 // Reads a record file (OpenSpotFile, ReadSpotRecord, SpotFileAtEnd,
@@ -100,7 +126,9 @@ private:
 class SpotFileReader {
 public:
     // Opens an existing file for reading and writing (the record file is never
-    // created here). Fails with "File not found", "File access denied", ...
+    // created here), holding a shared lock on it until it is closed. Fails
+    // with "File not found", "File access denied", ..., or "File is in use by
+    // another command" while an import writes it.
     static SpotFileReader open(const std::string& path);
 
     SpotFileReader(SpotFileReader&&) noexcept = default;

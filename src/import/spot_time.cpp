@@ -43,11 +43,14 @@ SpotDayHour SpotTimeToDayHour(double t) {
     // A double has 53 significant bits and 1000 needs 7 more: the product is
     // exact in the 64-bit significand of long double, so the range test and
     // the rounding to milliseconds see the time stamp as it is.
-    const long double ms = static_cast<long double>(t) * 1000.0L;
+    // The range is judged on the millisecond the day is taken from: the last
+    // millisecond of 9999 is 9999-12-31, a stamp that rounds up from it is
+    // past the range.
+    const long double ms = std::nearbyint(static_cast<long double>(t) * 1000.0L);
     if (ms < static_cast<long double>(kFirstSpotSecond * 1000) ||
         ms > static_cast<long double>(kLastSpotSecond * 1000 + 999))
         return kEpoch;
-    const auto roundedMs = static_cast<int64_t>(std::nearbyint(ms));
+    const auto roundedMs = static_cast<int64_t>(ms);
     const auto wholeSeconds = static_cast<int64_t>(std::floor(t));
     return {dayOfMonth(floorDiv(roundedMs, kMsPerDay)), hourOfDay(wholeSeconds)};
 }

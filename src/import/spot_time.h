@@ -9,8 +9,9 @@ struct SpotDayHour {
     bool operator==(const SpotDayHour&) const = default;
 };
 
-// Time stamps the record file can date: 1899-12-30 00:00:00.000 UTC up to
-// 9999-12-31 23:59:59.999 UTC, in seconds since 1970-01-01 00:00 UTC.
+// Time stamps the record file can date: those that, taken to the nearest
+// millisecond, lie from 1899-12-30 00:00:00.000 UTC up to 9999-12-31
+// 23:59:59.999 UTC; in seconds since 1970-01-01 00:00 UTC.
 inline constexpr int64_t kFirstSpotSecond = -2209161600;
 inline constexpr int64_t kLastSpotSecond = 253402300799;
 

@@ -181,7 +181,9 @@ ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& s, PathGrid&
 std::string RunScan(const std::filesystem::path& dir, PathSettings settings, PathGrid& grid,
                     SpotRecord& recordBuffer, ProgressSink& progress, ScanTotals* totals) {
     SpotFileReader records = SpotFileReader::open(dir / kSpotFileName);
-    FileHandle report = FileHandle::open(dir / kReportFileName, O_WRONLY | O_CREAT | O_TRUNC);
+    // Only a scan that holds the record file touches the report, and only one
+    // scan at a time writes it.
+    FileHandle report = FileHandle::createLocked(dir / kReportFileName, O_WRONLY);
     std::string text = ReportOpening(settings);
     report.writeAll(text.data(), text.size());
 

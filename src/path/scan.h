@@ -24,9 +24,11 @@ struct ScanTotals {
 ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& settings, PathGrid& grid,
                        SpotRecord& lastRecord, ProgressSink& progress);
 
-// The scan command in folder `dir`: opens "spotlane.dat", creates
-// "spotlane.txt", writes the report while scanning, and closes both files on
-// every path. `settings` is a snapshot: the report describes exactly it. Returns
+// The scan command in folder `dir`: opens "spotlane.dat" (a shared lock),
+// creates "spotlane.txt" (an exclusive lock), writes the report while
+// scanning, and closes both files on every path. A file that another command
+// holds fails with "File is in use by another command" before anything is
+// written. `settings` is a snapshot: the report describes exactly it. Returns
 // the complete report text, which is in the file when this returns, and the
 // scan's totals in `*totals` when given.
 std::string RunScan(const std::filesystem::path& dir, PathSettings settings, PathGrid& grid,

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "core/errors.h"
+#include "core/file_handle.h"
 #include "window/main_form.h"
 #include "window/waterfall_icon.h"
 #include "window/window_options.h"
@@ -12,6 +13,7 @@
 #include "window/working_folder.h"
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     WindowOptions options;
     if (const std::optional<int> status = ParseWindowOptions(argc, argv, options))
         return *status;

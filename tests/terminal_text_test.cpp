@@ -1,0 +1,83 @@
+#include "cli/terminal_text.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+
+namespace {
+
+TEST(TerminalTextTest, ControlBytesAndBrokenUtf8ShowAsHex) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain ASCII, even \\ and ~", "plain ASCII, even \\ and ~"},
+        {"\x1B]0;owned\x07", "\\x1B]0;owned\\x07"}, // a window title sequence
+        {"\x1B[2J", "\\x1B[2J"},                    // clear the screen
+        {std::string("a\0b\tc\rd\ne\x7F", 10), "a\\x00b\\x09c\\x0Dd\\x0Ae\\x7F"},
+        {"\x1F\x8B\x08", "\\x1F\\x8B\\x08"}, // the start of a .gz file
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x93\xA1", // letters, euro, emoji
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x93\xA1"},
+        {"\xC2\xA0", "\xC2\xA0"}, // no-break space
+        {"\xC2\x9B"
+         "2J",
+         "\\xC2\\x9B2J"},  // C1 control introducer
+        {"\xC3", "\\xC3"}, // cut at the end
+        {"\x80"
+         "x",
+         "\\x80x"},                                   // stray continuation byte
+        {"\xC0\xAF", "\\xC0\\xAF"},                   // overlong
+        {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},          // overlong
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},          // surrogate
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"}, // past U+10FFFF
+        {"\xE2\x82"
+         "A\xE2\x82\xAC",
+         "\\xE2\\x82A\xE2\x82\xAC"}, // broken, then whole
+        {"\xFF\xFE", "\\xFF\\xFE"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalText(c.text), c.shown) << c.shown;
+}
+
+TEST(TerminalTextTest, LongInputIsCutAt200BytesBetweenCharacters) {
+    const std::string a199(199, 'a');
+    const struct {
+        std::string input;
+        std::string shown;
+    } cases[] = {
+        {std::string(200, 'x'), std::string(200, 'x')},
+        {std::string(201, 'x'), std::string(200, 'x') + "..."},
+        {a199 + "\xC3\xA9"
+                "b",
+         a199 + "..."},                            // the cut would split the é
+        {a199 + "b\xC3\xA9", a199 + "b..."},       // the é begins after the cut
+        {a199 + "\xF0\x9F\x93\xA1", a199 + "..."}, // four bytes
+        {a199 + "\x80\x80\x80", a199 + "\x80..."}, // no character to keep whole
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortInput(c.input), c.shown) << c.input.size();
+}
+
+TEST(TerminalTextTest, ErrorMessagesAreCutAndEscaped) {
+    const std::string long1b(250, '\x1B');
+    const struct {
+        AppError error;
+        std::string shown;
+    } cases[] = {
+        {AppError("Disk full"), "Disk full."},
+        {AppError::quoting("'", "\x1B[2J", "' is not a valid integer value"),
+         "'\\x1B[2J' is not a valid integer value."},
+        {AppError::quoting("'", std::string(250, '7'), "' is not a valid integer value"),
+         "'" + std::string(200, '7') + "...' is not a valid integer value."},
+        {AppError::quoting("'", long1b, "' is not a valid floating point value"),
+         "'" + TerminalText(long1b.substr(0, 200)) + "...' is not a valid floating point value."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalMessage(c.error), c.shown);
+}
+
+} // namespace
