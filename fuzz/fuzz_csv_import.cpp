@@ -99,9 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string chunkedError;
     {
         FileHandle file = FileHandle::open(csvPath.string(), O_RDONLY);
+        FileSource source(file);
         SpotFileWriter writer = SpotFileWriter::create(chunkedPath.string());
         try {
-            ConvertCsv(file, writer, chunkedBuffer, progress, 1 + size % 97);
+            ConvertCsv(source, writer, chunkedBuffer, progress, 1 + size % 97);
             writer.close();
         } catch (const AppError& e) {
             chunkedError = e.message();

@@ -22,6 +22,8 @@ inline constexpr const char* kFloatInvalid = "Invalid floating point operation";
 inline constexpr const char* kFloatOverflow = "Floating point overflow";
 inline constexpr const char* kReadBeyondEnd = "Read beyond end of file";
 inline constexpr const char* kDiskFull = "Disk full";
+inline constexpr const char* kCompressedDataDamaged = "Compressed data is damaged";
+inline constexpr const char* kUnsupportedZip = "Unsupported zip archive";
 
 // The user's text for an errno value reported by a file operation.
 std::string FileErrorMessage(int err);

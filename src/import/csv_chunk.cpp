@@ -46,12 +46,12 @@ CsvChunk::CsvChunk(std::size_t size)
 
 // Fills the chunk as far as the data goes; a pipe may deliver it in many
 // pieces, and only the end of the data (or a failed read) leaves it short.
-void CsvChunk::read(FileHandle& file, const CsvChunk* previous) {
+void CsvChunk::read(ByteSource& source, const CsvChunk* previous) {
     filled_ = 0;
     failure_ = nullptr;
     try {
         while (filled_ < size_) {
-            const std::size_t n = file.readSome(bytes_.get() + filled_, size_ - filled_);
+            const std::size_t n = source.readSome(bytes_.get() + filled_, size_ - filled_);
             if (n == 0)
                 break;
             filled_ += n;

@@ -1,0 +1,48 @@
+#include "import/byte_source.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "core/errors.h"
+
+FileSource::FileSource(FileHandle& file) : file_(file), start_(lseek(file.fd(), 0, SEEK_CUR)) {}
+
+std::string_view FileSource::peek() {
+    if (!peeked_) {
+        peeked_ = true;
+        try {
+            while (headEnd_ < kPeekSize) {
+                const std::size_t n = file_.readSome(head_ + headEnd_, kPeekSize - headEnd_);
+                if (n == 0)
+                    break;
+                headEnd_ += n;
+            }
+        } catch (const AppError&) {
+            failure_ = std::current_exception();
+        }
+    }
+    return {head_ + headBegin_, headEnd_ - headBegin_};
+}
+
+// The peeked bytes first, then the file: one test per call, none per byte.
+std::size_t FileSource::readSome(void* data, std::size_t size) {
+    if (headBegin_ < headEnd_) {
+        const std::size_t n = std::min(size, headEnd_ - headBegin_);
+        std::memcpy(data, head_ + headBegin_, n);
+        headBegin_ += n;
+        return n;
+    }
+    if (failure_)
+        std::rethrow_exception(failure_);
+    return file_.readSome(data, size);
+}
+
+bool FileSource::rewind(uint64_t offset) {
+    if (start_ < 0 || failure_)
+        return false;
+    if (lseek(file_.fd(), start_ + static_cast<off_t>(offset), SEEK_SET) < 0)
+        ThrowFileError(errno);
+    headBegin_ = headEnd_ = 0;
+    return true;
+}
