@@ -33,7 +33,8 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     // Fresh files rather than emptied ones: ext4 writes an emptied file back
     // to disk when it is closed, which would make every run wait for the disk.
     std::filesystem::remove(path);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Decompressed {

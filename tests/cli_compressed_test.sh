@@ -97,6 +97,26 @@ done
 imported readme-only.zip
 check "zip without a .csv member: its first member" "0 1" "$status $(records out)"
 
+# The file is read in pieces of 256 KiB, and the inflater reads a few bytes
+# past the end of the deflate data: a trailer that begins in one piece and
+# ends in the next, or lies wholly in the next. A long name in the header
+# moves the end of the data to each place around the edge.
+head -n 5000 month.csv >quarter.csv
+mkdir quarter
+"$cli" -C quarter import "$work/quarter.csv" || exit 1
+gzip -9 -n -c <quarter.csv | tail -c +11 >quarter.deflate
+data=$(stat -c %s quarter.deflate) # the deflate data and the 8-byte trailer
+edge=0
+for end in $(seq $((262144 - 12)) $((262144 + 4))); do
+    name=$((end - (data - 8) - 11))
+    { printf '\x1f\x8b\x08\x08\0\0\0\0\0\x03' && head -c $name /dev/zero | tr '\0' a &&
+        printf '\0' && cat quarter.deflate; } >edge.csv.gz
+    imported edge.csv.gz
+    [ "$status $message" = "0 " ] && cmp -s out/spotlane.dat quarter/spotlane.dat &&
+        edge=$((edge + 1))
+done
+check "a trailer around the edge of a 256 KiB piece" 17 "$edge"
+
 # ---- archives that cannot be read ------------------------------------------
 
 unsupported() { # unsupported NAME FILE [-]

@@ -25,17 +25,26 @@ std::string_view FileSource::peek() {
     return {head_ + headBegin_, headEnd_ - headBegin_};
 }
 
-// The peeked bytes first, then the file: one test per call, none per byte.
+// The peeked bytes first, and the file's right after them, so that a reader
+// in large pieces meets the same piece edges as without the peek. One test
+// per call, none per byte.
 std::size_t FileSource::readSome(void* data, std::size_t size) {
-    if (headBegin_ < headEnd_) {
-        const std::size_t n = std::min(size, headEnd_ - headBegin_);
-        std::memcpy(data, head_ + headBegin_, n);
-        headBegin_ += n;
+    if (headBegin_ == headEnd_) {
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return file_.readSome(data, size);
+    }
+    const std::size_t n = std::min(size, headEnd_ - headBegin_);
+    std::memcpy(data, head_ + headBegin_, n);
+    headBegin_ += n;
+    if (n == size || failure_ || headEnd_ < kPeekSize)
+        return n; // the data ended in the head, or the read after it failed
+    try {
+        return n + file_.readSome(static_cast<char*>(data) + n, size - n);
+    } catch (const AppError&) {
+        failure_ = std::current_exception();
         return n;
     }
-    if (failure_)
-        std::rethrow_exception(failure_);
-    return file_.readSome(data, size);
 }
 
 bool FileSource::rewind(uint64_t offset) {
