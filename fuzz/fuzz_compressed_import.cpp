@@ -1,9 +1,12 @@
 // The import of any byte string that starts like a gzip file or a zip
-// archive. What the decompressor gives, read in small pieces, is the text the
-// import converts: the records are those of the plain import of that text.
-// Where the decompressor fails, the import fails with the same message
+// archive. What the decompressor gives, read in the import's chunks, is the
+// text the import converts: the records are those of the plain import of that
+// text. Where the decompressor fails, the import fails with the same message
 // ("Compressed data is damaged", "Unsupported zip archive"), even where a
 // line of the text failed first, with the records of the text's whole lines.
+// Read in pieces of a few bytes, the decompressor gives the same text and
+// failure; only how far it gets into damaged data before it stops may differ
+// (ISA-L checks a small output space more closely), never what it gives.
 
 #include <cstdint>
 #include <cstdio>
@@ -43,8 +46,9 @@ struct Decompressed {
     std::string error;
 };
 
-// Everything the decompressor gives, in pieces of 1 to 13 bytes.
-Decompressed decompress(const std::filesystem::path& path) {
+// Everything the decompressor gives, in pieces of `pieceSize` bytes, or of 1
+// to 13 bytes by turns when it is 0.
+Decompressed decompress(const std::filesystem::path& path, std::size_t pieceSize) {
     Decompressed out;
     FileHandle file = FileHandle::open(path.string(), O_RDONLY);
     FileSource source(file);
@@ -52,14 +56,16 @@ Decompressed decompress(const std::filesystem::path& path) {
     if (!decompressor)
         return out;
     out.compressed = true;
-    char piece[13];
+    const std::size_t bufferSize = pieceSize == 0 ? 13 : pieceSize;
+    const auto piece = std::make_unique_for_overwrite<char[]>(bufferSize);
     try {
-        for (std::size_t n = 1;; n = n % sizeof piece + 1) {
-            const std::size_t got = decompressor->readSome(piece, n);
+        for (std::size_t n = pieceSize == 0 ? 1 : pieceSize;;
+             n = pieceSize == 0 ? n % bufferSize + 1 : pieceSize) {
+            const std::size_t got = decompressor->readSome(piece.get(), n);
             if (got == 0)
                 break;
             FUZZ_CHECK(got <= n);
-            out.text.append(piece, got);
+            out.text.append(piece.get(), got);
         }
     } catch (const AppError& e) {
         out.error = e.message();
@@ -121,10 +127,16 @@ std::size_t wholeLines(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path path = FuzzWorkDir() / "month.csv.gz";
     writeFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
-    const Decompressed d = decompress(path);
+    const Decompressed d = decompress(path, kCsvChunkSize);
     if (!d.compressed)
         return 0; // plain text: fuzz_csv_import's ground
     FUZZ_CHECK(d.error.empty() || d.error == kCompressedDataDamaged || d.error == kUnsupportedZip);
+    const Decompressed pieces = decompress(path, 0);
+    FUZZ_CHECK(pieces.error == d.error);
+    if (d.error.empty())
+        FUZZ_CHECK(pieces.text == d.text);
+    else
+        FUZZ_CHECK(d.text.starts_with(pieces.text) || pieces.text.starts_with(d.text));
 
     const Imported imported = importFile(path);
     const std::filesystem::path textPath = FuzzWorkDir() / "text.csv";
