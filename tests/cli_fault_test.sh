@@ -284,5 +284,13 @@ fails "truncated download, standard input" "Compressed data is damaged." \
     "$cli" -C "$work/cut-stdin" import - <"$work/cut.csv.gz"
 check "truncated download, standard input: the same records" same \
     "$(same "$work/cut/spotlane.dat" "$work/cut-stdin/spotlane.dat")"
+# A full disk during the import of a .csv.gz: the disk's message, not a
+# check of the archive's rest, and the inflating thread stops where it is.
+gzip -c "$work/month.csv" >"$work/month.csv.gz"
+mkdir "$work/limit-gz"
+fails "file size limit, .csv.gz" "Disk full." \
+    bash -c 'trap "" XFSZ; ulimit -f 1024 && exec "$0" "$@"' "$cli" -C "$work/limit-gz" import "$work/month.csv.gz"
+check "file size limit, .csv.gz: records up to the limit" same \
+    "$(same "$work/limit/spotlane.dat" "$work/limit-gz/spotlane.dat")"
 
 finish
