@@ -11,16 +11,7 @@ FileSource::FileSource(FileHandle& file) : file_(file), start_(lseek(file.fd(), 
 std::string_view FileSource::peek() {
     if (!peeked_) {
         peeked_ = true;
-        try {
-            while (headEnd_ < kPeekSize) {
-                const std::size_t n = file_.readSome(head_ + headEnd_, kPeekSize - headEnd_);
-                if (n == 0)
-                    break;
-                headEnd_ += n;
-            }
-        } catch (const AppError&) {
-            failure_ = std::current_exception();
-        }
+        headEnd_ = ReadAsFarAsItGoes(file_, head_, kPeekSize, failure_);
     }
     return {head_ + headBegin_, headEnd_ - headBegin_};
 }

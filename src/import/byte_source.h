@@ -29,6 +29,28 @@ public:
     virtual void verifyRest() {}
 };
 
+// Reads from `source` (anything with readSome, as ByteSource has it) into
+// `data` until `size` bytes are there or the data ends: a pipe may deliver
+// them in many pieces. A failed read is kept in `failure`, the bytes before it
+// count. Returns how many bytes there are.
+template <class Source>
+std::size_t ReadAsFarAsItGoes(Source& source, char* data, std::size_t size,
+                              std::exception_ptr& failure) {
+    std::size_t filled = 0;
+    failure = nullptr;
+    try {
+        while (filled < size) {
+            const std::size_t n = source.readSome(data + filled, size - filled);
+            if (n == 0)
+                break;
+            filled += n;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    return filled;
+}
+
 // The open CSV file as a ByteSource. Its first bytes can be looked at before
 // the reading starts (a pipe cannot be wound back), and a seekable file can
 // be read again from an earlier place.

@@ -27,19 +27,7 @@ DecompressAhead::~DecompressAhead() {
 
 // Fills the piece as far as the data goes; a failure is kept for the reader.
 void DecompressAhead::fill(Piece& piece) {
-    piece.filled = 0;
-    piece.failure = nullptr;
-    try {
-        while (piece.filled < kPieceSize) {
-            const std::size_t n =
-                source_->readSome(piece.bytes.get() + piece.filled, kPieceSize - piece.filled);
-            if (n == 0)
-                break;
-            piece.filled += n;
-        }
-    } catch (...) {
-        piece.failure = std::current_exception();
-    }
+    piece.filled = ReadAsFarAsItGoes(*source_, piece.bytes.get(), kPieceSize, piece.failure);
     piece.last = piece.filled < kPieceSize;
 }
 
