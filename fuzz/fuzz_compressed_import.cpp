@@ -1,9 +1,10 @@
 // The import of any byte string that starts like a gzip file or a zip
 // archive. What the decompressor gives, read in the import's chunks, is the
-// text the import converts: the records are those of the plain import of that
-// text. Where the decompressor fails, the import fails with the same message
-// ("Compressed data is damaged", "Unsupported zip archive"), even where a
-// line of the text failed first, with the records of the text's whole lines.
+// text the import converts: the records and the record buffer are those of
+// the plain import of that text. Where the decompressor fails, the import
+// fails with the same message ("Compressed data is damaged", "Unsupported zip
+// archive"), even where a line of the text failed first, with the records of
+// the text's whole lines.
 // Read in pieces of a few bytes, the decompressor gives the same text and
 // failure; only how far it gets into damaged data before it stops may differ
 // (ISA-L checks a small output space more closely), never what it gives.
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -76,16 +78,16 @@ Decompressed decompress(const std::filesystem::path& path, std::size_t pieceSize
 struct Imported {
     std::string records;
     std::string error;
+    SpotRecord buffer{}; // the record buffer afterwards
 };
 
 Imported importFile(const std::filesystem::path& path) {
     Imported out;
     std::filesystem::remove(FuzzWorkDir() / kSpotFileName);
-    SpotRecord buffer{};
     BigReadln reader;
     NullProgress progress;
     try {
-        RunImport(path.string(), FuzzWorkDir(), buffer, reader, progress);
+        RunImport(path.string(), FuzzWorkDir(), out.buffer, reader, progress);
     } catch (const AppError& e) {
         out.error = e.message();
     }
@@ -98,14 +100,13 @@ Imported convertPlain(const std::filesystem::path& path) {
     Imported out;
     const std::filesystem::path recordPath = FuzzWorkDir() / "plain.dat";
     std::filesystem::remove(recordPath);
-    SpotRecord buffer{};
     NullProgress progress;
     {
         FileHandle file = FileHandle::open(path.string(), O_RDONLY);
         FileSource source(file);
         SpotFileWriter writer = SpotFileWriter::create(recordPath.string());
         try {
-            ConvertCsv(source, writer, buffer, progress);
+            ConvertCsv(source, writer, out.buffer, progress);
             writer.close();
         } catch (const AppError& e) {
             out.error = e.message();
@@ -146,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (d.error.empty()) {
         FUZZ_CHECK(imported.error == plain.error);
         FUZZ_CHECK(imported.records == plain.records);
+        FUZZ_CHECK(std::memcmp(&imported.buffer, &plain.buffer, sizeof plain.buffer) == 0);
         return 0;
     }
     // The line the failure cut is not converted.

@@ -4,14 +4,22 @@
 #include "import/gzip_source.h"
 #include "import/zip_source.h"
 
-std::unique_ptr<ByteSource> OpenDecompressor(FileSource& file) {
-    const std::string_view head = file.peek();
-    std::unique_ptr<ByteSource> decompressor;
+CsvContainer ContainerOf(std::string_view head) {
     if (head.starts_with("\x1f\x8b"))
-        decompressor = std::make_unique<GzipSource>(file);
-    else if (head == std::string_view("PK\3\4", 4) || head == std::string_view("PK\5\6", 4))
-        decompressor = std::make_unique<ZipSource>(file);
-    if (!decompressor)
-        return nullptr;
-    return std::make_unique<DecompressAhead>(std::move(decompressor));
+        return CsvContainer::Gzip;
+    if (head == std::string_view("PK\3\4", 4) || head == std::string_view("PK\5\6", 4))
+        return CsvContainer::Zip;
+    return CsvContainer::Plain;
+}
+
+std::unique_ptr<ByteSource> OpenDecompressor(FileSource& file) {
+    switch (ContainerOf(file.peek())) {
+    case CsvContainer::Gzip:
+        return std::make_unique<DecompressAhead>(std::make_unique<GzipSource>(file));
+    case CsvContainer::Zip:
+        return std::make_unique<DecompressAhead>(std::make_unique<ZipSource>(file));
+    case CsvContainer::Plain:
+        break;
+    }
+    return nullptr;
 }
