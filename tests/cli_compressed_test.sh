@@ -198,6 +198,17 @@ done
 cp full-header.csv.gz flipped.gz
 flip flipped.gz "$(stat -c %s header)"
 damaged "gzip, flipped header CRC" flipped.gz 0
+# A line that fails to convert in damaged data may be the damage's work: the
+# damage is reported, found after it; in sound data the line's own error.
+{ head -n 4 month.csv && echo "1,1583024400,C,FN42ab,abc,1,C,JO62,37,0,1,1,14" &&
+    tail -n +6 month.csv; } | gzip >bad-line.csv.gz
+imported bad-line.csv.gz
+check "sound .gz, bad line" "1 spotlane-cli: 'abc' is not a valid integer value." \
+    "$status $message"
+check "sound .gz, bad line: the records before it" yes "$(first_records 4)"
+cp bad-line.csv.gz flipped.gz
+flip flipped.gz $(($(stat -c %s flipped.gz) - 8))
+damaged "damaged .gz, bad line before the damage is found" flipped.gz 4
 printf 'junk' | cat level9.csv.gz - >junk.gz
 damaged "gzip followed by junk" junk.gz $lines
 
