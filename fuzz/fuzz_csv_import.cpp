@@ -1,6 +1,7 @@
-// The import of any byte string as a CSV file: it succeeds with one record
-// per line, or fails with the integer message of a field of the line after
-// the last record written; every record written has hour 0..23, day 1..31 and
+// The import of any byte string as a CSV file (but for the first bytes of a
+// gzip file or a zip archive): it succeeds with one record per line, or fails
+// with the integer message of a field of the line after the last record
+// written; every record written has hour 0..23, day 1..31 and
 // locator lengths of at most 6. The conversion in chunks of a few bytes, where
 // lines cross chunk edges and the helper thread converts every other chunk
 // ahead of the records before it, gives the same records, error and record
@@ -22,6 +23,7 @@
 #include "fuzz_check.h"
 #include "fuzz_work_dir.h"
 #include "import/csv_import.h"
+#include "import/decompressor.h"
 
 namespace {
 
@@ -71,6 +73,10 @@ std::string integerFieldOf(const std::string& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view csv(reinterpret_cast<const char*>(data), size);
+    // The import reads these first bytes as a gzip file or a zip archive:
+    // fuzz_compressed_import's ground.
+    if (ContainerOf(csv.substr(0, FileSource::kPeekSize)) != CsvContainer::Plain)
+        return 0;
     // Fresh files rather than emptied ones: ext4 writes an emptied file back
     // to disk when it is closed, which would make every run wait for the disk.
     const std::filesystem::path csvPath = FuzzWorkDir() / "month.csv";
@@ -99,9 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string chunkedError;
     {
         FileHandle file = FileHandle::open(csvPath.string(), O_RDONLY);
+        FileSource source(file);
         SpotFileWriter writer = SpotFileWriter::create(chunkedPath.string());
         try {
-            ConvertCsv(file, writer, chunkedBuffer, progress, 1 + size % 97);
+            ConvertCsv(source, writer, chunkedBuffer, progress, 1 + size % 97);
             writer.close();
         } catch (const AppError& e) {
             chunkedError = e.message();

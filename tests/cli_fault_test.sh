@@ -324,4 +324,23 @@ fails "bad integer" "'abc' is not a valid integer value." "$cli" -C "$work/bad" 
 check "bad integer: records of the lines before it" $((2500 * 19)) "$(stat -c %s "$work/bad/spotlane.dat")"
 records_kept "bad integer" "$work/bad"
 
+# A download cut short: the month's .csv.gz ends in the middle. The records
+# of the whole lines before the cut stay, and a scan reads them.
+gzip -c "$work/month.csv" | head -c 300000 >"$work/cut.csv.gz"
+mkdir "$work/cut" "$work/cut-stdin"
+fails "truncated download" "Compressed data is damaged." "$cli" -C "$work/cut" import "$work/cut.csv.gz"
+records_kept "truncated download" "$work/cut"
+fails "truncated download, standard input" "Compressed data is damaged." \
+    "$cli" -C "$work/cut-stdin" import - <"$work/cut.csv.gz"
+check "truncated download, standard input: the same records" same \
+    "$(same "$work/cut/spotlane.dat" "$work/cut-stdin/spotlane.dat")"
+# A full disk during the import of a .csv.gz: the disk's message, not a
+# check of the archive's rest, and the inflating thread stops where it is.
+gzip -c "$work/month.csv" >"$work/month.csv.gz"
+mkdir "$work/limit-gz"
+fails "file size limit, .csv.gz" "Disk full." \
+    bash -c 'trap "" XFSZ; ulimit -f 1024 && exec "$0" "$@"' "$cli" -C "$work/limit-gz" import "$work/month.csv.gz"
+check "file size limit, .csv.gz: records up to the limit" same \
+    "$(same "$work/limit/spotlane.dat" "$work/limit-gz/spotlane.dat")"
+
 finish

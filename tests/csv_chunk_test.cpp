@@ -26,6 +26,7 @@ struct Split {
 // chunk objects as the importer does, each split after the next is read.
 std::vector<Split> splitInChunks(const std::string& path, std::size_t chunkSize) {
     FileHandle file = FileHandle::open(path, O_RDONLY);
+    FileSource source(file);
     CsvChunk chunks[2] = {CsvChunk(chunkSize), CsvChunk(chunkSize)};
     std::vector<Split> lines;
     const auto collect = [&lines](CsvChunk& chunk) {
@@ -34,11 +35,11 @@ std::vector<Split> splitInChunks(const std::string& path, std::size_t chunkSize)
             lines.push_back({s.hasComma, std::string(s.tail), {s.commas, s.commas + s.commaCount}});
         }
     };
-    chunks[0].read(file, nullptr);
+    chunks[0].read(source, nullptr);
     for (int current = 0;; current = 1 - current) {
         const bool last = chunks[current].last();
         if (!last)
-            chunks[1 - current].read(file, &chunks[current]);
+            chunks[1 - current].read(source, &chunks[current]);
         collect(chunks[current]);
         if (last)
             return lines;
@@ -94,8 +95,9 @@ TEST(CsvChunkTest, AReadFailureComesAfterTheLinesBeforeIt) {
     const TempDir dir;
     // Reading a folder fails at the first read.
     FileHandle folder = FileHandle::open(dir.path().string(), O_RDONLY);
+    FileSource source(folder);
     CsvChunk chunk(4096);
-    chunk.read(folder, nullptr);
+    chunk.read(source, nullptr);
     EXPECT_TRUE(chunk.last());
     EXPECT_EQ(MessageOf([&] { chunk.nextLine(); }), "File access denied");
     EXPECT_FALSE(chunk.nextLine());

@@ -107,8 +107,9 @@ Outcome realImport(const std::string& csv, SpotRecord record, std::size_t chunkS
             RunImport(path, dir.path(), record, reader, progress);
         } else {
             FileHandle file = FileHandle::open(path, O_RDONLY);
+            FileSource source(file);
             SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
-            ConvertCsv(file, writer, record, progress, chunkSize);
+            ConvertCsv(source, writer, record, progress, chunkSize);
             writer.close();
         }
     } catch (const AppError& e) {

@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
 
     std::string csvPath;
     CLI::App* import = app.add_subcommand(
-        "import", "convert a monthly CSV file into spotlane.dat (- reads standard input)");
+        "import",
+        "convert a monthly CSV file, also as .csv.gz or .zip, into spotlane.dat (- reads standard "
+        "input)");
     import->add_option("CSVFILE", csvPath, "the monthly spot archive")->required();
 
     ScanOptions scanOptions;

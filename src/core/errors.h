@@ -36,6 +36,10 @@ inline constexpr const char* kDiskFull = "Disk full";
 // Another command (the window, a second spotlane-cli) is using the record
 // file or the report; nothing was written.
 inline constexpr const char* kFileInUse = "File is in use by another command";
+// A compressed archive that is cut or damaged, or whose container this
+// import cannot read.
+inline constexpr const char* kCompressedDataDamaged = "Compressed data is damaged";
+inline constexpr const char* kUnsupportedZip = "Unsupported zip archive";
 
 // The user's text for an errno value reported by a file operation.
 std::string FileErrorMessage(int err);

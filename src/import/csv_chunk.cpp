@@ -44,21 +44,10 @@ void PartialLine::splitInto(std::string& storage, LineSplit& out) const {
 CsvChunk::CsvChunk(std::size_t size)
     : size_(size), bytes_(std::make_unique_for_overwrite<char[]>(size + kSlack)) {}
 
-// Fills the chunk as far as the data goes; a pipe may deliver it in many
-// pieces, and only the end of the data (or a failed read) leaves it short.
-void CsvChunk::read(FileHandle& file, const CsvChunk* previous) {
-    filled_ = 0;
-    failure_ = nullptr;
-    try {
-        while (filled_ < size_) {
-            const std::size_t n = file.readSome(bytes_.get() + filled_, size_ - filled_);
-            if (n == 0)
-                break;
-            filled_ += n;
-        }
-    } catch (...) {
-        failure_ = std::current_exception();
-    }
+// Fills the chunk as far as the data goes: only the end of the data (or a
+// failed read) leaves it short.
+void CsvChunk::read(ByteSource& source, const CsvChunk* previous) {
+    filled_ = ReadAsFarAsItGoes(source, bytes_.get(), size_, failure_);
     last_ = filled_ < size_;
     stage_ = Stage::FirstLine;
     // Most archives hold none; their lines are then scanned for two kinds

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/file_handle.h"
+#include "import/byte_source.h"
 
 // Only this much of a line after its first comma is ever looked at.
 inline constexpr std::size_t kCsvTailLength = 999;
@@ -55,10 +55,10 @@ class CsvChunk {
 public:
     explicit CsvChunk(std::size_t size);
 
-    // Reads the chunk of `file` that follows `previous` (nullptr: the first).
+    // Reads the chunk of `source` that follows `previous` (nullptr: the first).
     // `previous` must not change meanwhile; it may be split at the same time.
     // A failed read is kept for nextLine: the bytes before it count.
-    void read(FileHandle& file, const CsvChunk* previous);
+    void read(ByteSource& source, const CsvChunk* previous);
     // True when the data ended in this chunk, or a read failed.
     bool last() const { return last_; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <semaphore>
 
 #include "core/errors.h"
@@ -9,6 +10,7 @@
 #include "import/chunk_records.h"
 #include "import/csv_chunk.h"
 #include "import/csv_line.h"
+#include "import/decompressor.h"
 
 namespace {
 
@@ -112,7 +114,7 @@ private:
 // chunk while the calling thread writes the last one's. A store holds the
 // records of an archive's chunk many times over; the lines of a chunk of
 // far shorter ones that do not fit are converted by the calling thread.
-void ConvertCsv(FileHandle& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
+void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
                 ProgressSink& progress, std::size_t chunkSize) {
     RecordOutput output(out, progress, recordBuffer);
     CsvChunk mine(chunkSize);
@@ -180,12 +182,18 @@ void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
     // On an error the writer's destructor hands every pending record to the
     // file before the error leaves this function.
     SpotFileWriter out = SpotFileWriter::create(dir / kSpotFileName);
+    FileSource file(reader.big_file());
+    const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(file);
+    ByteSource& csv = decompressor ? *decompressor : file;
     try {
-        ConvertCsv(reader.big_file(), out, recordBuffer, progress);
-    } catch (const AppError&) {
+        ConvertCsv(csv, out, recordBuffer, progress);
+    } catch (const AppError& failure) {
         // Records are written in the background: a write that failed there
-        // came before this line's error, and is the one to report.
+        // came before this line's error, and is the one to report. A user
+        // who ended the program waits for nothing more.
         out.flush();
+        if (!out.failed() && dynamic_cast<const CommandCancelled*>(&failure) == nullptr)
+            csv.verifyRest();
         throw;
     }
     reader.big_close();

@@ -7,6 +7,7 @@
 
 #include "core/progress.h"
 #include "import/big_readln.h"
+#include "import/byte_source.h"
 #include "import/loose_real.h"
 #include "import/spot_file.h"
 
@@ -21,14 +22,19 @@ inline constexpr std::size_t kCsvChunkSize = std::size_t{1} << 20;
 // field 5, 9 or 13 that is no integer, a read or write error) ends the
 // conversion; the records of the lines before it have been handed to `out`,
 // and `recordBuffer` holds what the lines up to the failing one put there.
-void ConvertCsv(FileHandle& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
+void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
                 ProgressSink& progress, std::size_t chunkSize = kCsvChunkSize);
 
 // The import command in folder `dir`: opens the CSV (the path "-" reads
 // standard input), creates "spotlane.dat" there, locked for the whole run
 // (another command's lock fails with "File is in use by another command",
 // the file untouched), and appends one record per line, building each in
-// `recordBuffer`. Both files are closed on every path; the records of all
-// lines before a failure are in the file.
+// `recordBuffer`. The CSV may be gzip-compressed or the first ".csv" member
+// of a zip archive, as its first bytes tell (OpenDecompressor); its records
+// are those of the plain CSV. Both files are closed on every path; the
+// records of all whole lines before a failure are in the file. Damaged
+// compressed data fails with "Compressed data is damaged", also where a line
+// it garbled failed first; an archive that cannot be read with "Unsupported
+// zip archive".
 void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
                SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);

@@ -1,27 +1,17 @@
 #include "import/read_ahead.h"
 
+#include "import/byte_source.h"
+
 ReadAhead::ReadAhead() = default;
 
 ReadAhead::~ReadAhead() {
     stop();
 }
 
-// Fills the chunk as far as the data goes; a pipe may deliver it in many
-// pieces, and only the end of the data (or a failed read) leaves it short.
+// Fills the chunk as far as the data goes: only the end of the data (or a
+// failed read) leaves it short.
 void ReadAhead::fill(Chunk& chunk) {
-    chunk.filled = 0;
-    chunk.failure = nullptr;
-    try {
-        while (chunk.filled < kChunkSize) {
-            const std::size_t n =
-                file_->readSome(chunk.bytes.get() + chunk.filled, kChunkSize - chunk.filled);
-            if (n == 0)
-                break;
-            chunk.filled += n;
-        }
-    } catch (...) {
-        chunk.failure = std::current_exception();
-    }
+    chunk.filled = ReadAsFarAsItGoes(*file_, chunk.bytes.get(), kChunkSize, chunk.failure);
 }
 
 void ReadAhead::fillInBackground(Chunk& chunk) {

@@ -82,6 +82,8 @@ public:
     // the file and fails with "Disk full"; a failure of an earlier block
     // written in the background is reported here too.
     void flush();
+    // True once a write has failed: nothing more reaches the file.
+    bool failed() const { return failed_; }
     // Flushes and closes, reporting any failure.
     void close();
 

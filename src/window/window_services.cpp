@@ -16,9 +16,11 @@ constexpr const char* kProgramName = "spotlane";
 
 QString chooseCsvFile(QWidget* parent) {
     // The Qt dialog never moves the current directory, so the record file
-    // and the report stay in the folder the program was started in.
+    // and the report stay in the folder the program was started in. The
+    // archive is published gzip-compressed and zipped; the import reads both.
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Open .csv input file"), QString(),
-                                        QStringLiteral("CSV File (*.csv)"));
+                                        QStringLiteral("CSV File (*.csv *.csv.gz *.zip);;"
+                                                       "All files (*)"));
 }
 
 // A message box is as narrow as its text, and a window manager then cuts a

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -288,6 +289,40 @@ private slots:
         QCOMPARE(QFile("spotlane.dat").size(), qint64(1000 * SPOT_RECORD_SIZE));
         QVERIFY(!QFile::exists("archive/spotlane.dat"));
         QCOMPARE(form->spots1_ed->text(), QString("1k  1"));
+        QCOMPARE(desk.beeps, 1);
+    }
+
+    void importReadsACompressedArchive_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("packer");
+        QTest::newRow("gzip") << "month.csv.gz"
+                              << "gzip -c archive/month.csv > archive/month.csv.gz";
+        QTest::newRow("zip") << "month.zip"
+                             << "zip -q -j archive/month.zip archive/month.csv";
+    }
+
+    // The file picked in the dialog may be the archive as it is published.
+    void importReadsACompressedArchive() {
+        QFETCH(QString, name);
+        QFETCH(QString, packer);
+        QVERIFY(QDir().mkdir("archive"));
+        QFile csv("archive/month.csv");
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        for (int day = 1; day <= 2; ++day)
+            for (int i = 0; i < 1000; ++i)
+                csv.write(
+                    QString("1,%1,CALL1,FN42ab,-21,14.0971,CALL2,JO62,37,0,6000,300,14,2.2.2,0\n")
+                        .arg(1583020800 + 86400 * (day - 1) + i)
+                        .toLatin1());
+        csv.close();
+        QCOMPARE(QProcess::execute("sh", {"-c", packer}), 0);
+        QVERIFY(QFile::remove("archive/month.csv"));
+        desk.chosenFile = QDir::current().absoluteFilePath("archive/" + name);
+
+        QTest::mouseClick(form->InBttn, Qt::LeftButton);
+        QVERIFY(desk.errors.isEmpty());
+        QCOMPARE(QFile("spotlane.dat").size(), qint64(2000 * SPOT_RECORD_SIZE));
+        QCOMPARE(form->spots1_ed->text(), QString("2k  2"));
         QCOMPARE(desk.beeps, 1);
     }
 

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string_view>
+#include <sys/types.h>
+
+#include "core/file_handle.h"
+
+// Where the import takes the CSV's bytes from: the file itself, or a
+// decompressor in front of it. The conversion reads it in large pieces, one
+// thread after another (never two at once).
+class ByteSource {
+public:
+    ByteSource() = default;
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+    virtual ~ByteSource() = default;
+
+    // Up to `size` > 0 bytes into `data`; 0 only at the end of the data.
+    // Every failure throws AppError; the bytes handed out before it stand.
+    virtual std::size_t readSome(void* data, std::size_t size) = 0;
+
+    // After the conversion failed on a line: reads what is left of the data
+    // to check it, and throws the data's own failure if there is one, since
+    // the bad line may be the damage's product. A plain file has nothing to
+    // check; a compressed one is checked to its end.
+    virtual void verifyRest() {}
+};
+
+// Reads from `source` (anything with readSome, as ByteSource has it) into
+// `data` until `size` bytes are there or the data ends: a pipe may deliver
+// them in many pieces. A failed read is kept in `failure`, the bytes before it
+// count. Returns how many bytes there are.
+template <class Source>
+std::size_t ReadAsFarAsItGoes(Source& source, char* data, std::size_t size,
+                              std::exception_ptr& failure) {
+    std::size_t filled = 0;
+    failure = nullptr;
+    try {
+        while (filled < size) {
+            const std::size_t n = source.readSome(data + filled, size - filled);
+            if (n == 0)
+                break;
+            filled += n;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    return filled;
+}
+
+// The open CSV file as a ByteSource. Its first bytes can be looked at before
+// the reading starts (a pipe cannot be wound back), and a seekable file can
+// be read again from an earlier place.
+class FileSource final : public ByteSource {
+public:
+    static constexpr std::size_t kPeekSize = 4;
+
+    explicit FileSource(FileHandle& file);
+
+    // The data's first bytes, up to `kPeekSize` (fewer only when the data is
+    // shorter), still to be read. Only before the first readSome. A failed
+    // read is kept: readSome reports it once the bytes before it are read.
+    std::string_view peek();
+
+    std::size_t readSome(void* data, std::size_t size) override;
+
+    // Reads on from `offset` bytes after the data's start; false when the
+    // file cannot seek (a pipe, a terminal). Read errors as readSome.
+    bool rewind(uint64_t offset);
+
+private:
+    FileHandle& file_;
+    off_t start_; // where the data starts in the file; -1: not seekable
+    char head_[kPeekSize] = {};
+    std::size_t headBegin_ = 0;
+    std::size_t headEnd_ = 0;
+    bool peeked_ = false;
+    std::exception_ptr failure_; // a read that failed while peeking
+};

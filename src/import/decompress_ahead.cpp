@@ -1,0 +1,87 @@
+#include "import/decompress_ahead.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+DecompressAhead::DecompressAhead(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
+    for (Piece& piece : pieces_)
+        piece.bytes = std::make_unique_for_overwrite<char[]>(kPieceSize);
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        inline_ = true;
+    }
+}
+
+DecompressAhead::~DecompressAhead() {
+    if (!thread_.joinable())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+// Fills the piece as far as the data goes; a failure is kept for the reader.
+void DecompressAhead::fill(Piece& piece) {
+    piece.filled = ReadAsFarAsItGoes(*source_, piece.bytes.get(), kPieceSize, piece.failure);
+    piece.last = piece.filled < kPieceSize;
+}
+
+void DecompressAhead::run() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stop_ || filled_ - taken_ < kPieces; });
+            if (stop_)
+                return;
+        }
+        // The piece is the thread's until it counts as filled.
+        Piece& piece = pieces_[filled_ % kPieces];
+        fill(piece);
+        {
+            const std::lock_guard lock(mutex_);
+            ++filled_;
+        }
+        changed_.notify_all();
+        if (piece.last)
+            return;
+    }
+}
+
+std::size_t DecompressAhead::readSome(void* data, std::size_t size) {
+    if (inline_)
+        return source_->readSome(data, size);
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return filled_ > taken_; });
+    }
+    // The piece is the reader's until it counts as taken.
+    Piece& piece = pieces_[taken_ % kPieces];
+    if (offset_ == piece.filled) {
+        if (piece.failure)
+            std::rethrow_exception(piece.failure);
+        return 0; // a piece is read up only when it is the last
+    }
+    const std::size_t n = std::min(size, piece.filled - offset_);
+    std::memcpy(data, piece.bytes.get() + offset_, n);
+    offset_ += n;
+    if (offset_ == piece.filled && !piece.last) {
+        {
+            const std::lock_guard lock(mutex_);
+            ++taken_;
+        }
+        offset_ = 0;
+        changed_.notify_all();
+    }
+    return n;
+}
+
+void DecompressAhead::verifyRest() {
+    const auto scratch = std::make_unique_for_overwrite<char[]>(kPieceSize);
+    while (readSome(scratch.get(), kPieceSize) > 0) {
+    }
+}

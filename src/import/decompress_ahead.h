@@ -1,0 +1,52 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "import/byte_source.h"
+
+// A decompressor run on a thread of its own, a few pieces ahead of its
+// reader: inflating, the slow half of a compressed import, goes on without a
+// pause while the conversion's threads convert what it gave, and no hand-over
+// between them holds it up. What the reader sees is what reading the
+// decompressor itself would give: the same bytes, and a failure only once
+// the bytes before it have been read. Where the system gives no thread, the
+// reader's thread decompresses.
+class DecompressAhead final : public ByteSource {
+public:
+    static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+    static constexpr std::size_t kPieces = 4;
+
+    explicit DecompressAhead(std::unique_ptr<ByteSource> source);
+    // Stops the thread, wherever it stands.
+    ~DecompressAhead() override;
+
+    std::size_t readSome(void* data, std::size_t size) override;
+    void verifyRest() override;
+
+private:
+    struct Piece {
+        std::unique_ptr<char[]> bytes;
+        std::size_t filled = 0;
+        bool last = false;          // the data ends in it, or a read failed
+        std::exception_ptr failure; // the read after `filled` bytes failed
+    };
+
+    void run();
+    void fill(Piece& piece);
+
+    std::unique_ptr<ByteSource> source_;
+    Piece pieces_[kPieces];
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t filled_ = 0; // pieces the thread has filled
+    std::size_t taken_ = 0;  // pieces the reader is done with
+    std::size_t offset_ = 0; // bytes of the reader's piece handed out
+    bool stop_ = false;
+    bool inline_ = false; // no thread: readSome reads the source
+    std::thread thread_;  // last: started when the rest is ready
+};

@@ -1,0 +1,82 @@
+#include "import/gzip_source.h"
+
+#include <isa-l/crc.h>
+
+namespace {
+
+constexpr uint8_t kId1 = 0x1f;
+constexpr uint8_t kId2 = 0x8b;
+constexpr uint8_t kDeflate = 8;
+constexpr uint8_t kHeaderCrc = 0x02;
+constexpr uint8_t kExtra = 0x04;
+constexpr uint8_t kName = 0x08;
+constexpr uint8_t kComment = 0x10;
+constexpr uint8_t kReservedFlags = 0xe0;
+
+} // namespace
+
+// A header byte, added to the header's CRC.
+uint8_t GzipSource::headerByte() {
+    const uint8_t b = in_.readByte();
+    headerCrc_ = crc32_gzip_refl(headerCrc_, &b, 1);
+    return b;
+}
+
+void GzipSource::readHeader() {
+    headerCrc_ = 0;
+    if (headerByte() != kId1 || headerByte() != kId2 || headerByte() != kDeflate)
+        ThrowDamaged();
+    const uint8_t flags = headerByte();
+    if ((flags & kReservedFlags) != 0)
+        ThrowDamaged();
+    for (int i = 0; i < 6; ++i) // time, extra flags, system
+        headerByte();
+    if ((flags & kExtra) != 0) {
+        const int low = headerByte();
+        for (int length = low | headerByte() << 8; length > 0; --length)
+            headerByte();
+    }
+    if ((flags & kName) != 0)
+        while (headerByte() != 0) {
+        }
+    if ((flags & kComment) != 0)
+        while (headerByte() != 0) {
+        }
+    if ((flags & kHeaderCrc) != 0 && in_.readLe16() != (headerCrc_ & 0xffff))
+        ThrowDamaged();
+    deflate_.reset();
+}
+
+void GzipSource::checkTrailer() {
+    const uint32_t crc = in_.readLe32();
+    const uint32_t length = in_.readLe32();
+    if (crc != deflate_.crc() || length != static_cast<uint32_t>(deflate_.length()))
+        ThrowDamaged();
+}
+
+// A member's trailer is checked at the read after its last bytes, so those
+// bytes count as read whatever the check finds.
+std::size_t GzipSource::produce(void* data, std::size_t size) {
+    for (;;) {
+        switch (stage_) {
+        case Stage::Header:
+            readHeader();
+            stage_ = Stage::Body;
+            break;
+        case Stage::Body: {
+            const std::size_t n = deflate_.inflate(in_, data, size);
+            if (deflate_.ended())
+                stage_ = Stage::Trailer;
+            if (n > 0)
+                return n;
+            break;
+        }
+        case Stage::Trailer:
+            checkTrailer();
+            stage_ = in_.atEnd() ? Stage::End : Stage::Header;
+            break;
+        case Stage::End:
+            return 0;
+        }
+    }
+}

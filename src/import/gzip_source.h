@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "import/compressed_input.h"
+#include "import/compressed_source.h"
+#include "import/deflate_stream.h"
+
+// The CSV inside a gzip file: one member after another (as pigz and the
+// concatenation of gzip files make them), each inflated by ISA-L. Each
+// member's header is checked (its own CRC too, when it carries one), and its
+// CRC-32 and length against its trailer; anything after a member other than
+// another member is damage. Every failure of the data throws "Compressed data
+// is damaged" after the bytes inflated before it; a read error of the file
+// throws its own message.
+class GzipSource final : public CompressedSource {
+public:
+    explicit GzipSource(FileSource& file) : in_(file) {}
+
+private:
+    enum class Stage { Header, Body, Trailer, End };
+
+    std::size_t produce(void* data, std::size_t size) override;
+    void readHeader();
+    uint8_t headerByte();
+    void checkTrailer();
+
+    CompressedInput in_;
+    DeflateStream deflate_;
+    Stage stage_ = Stage::Header;
+    uint32_t headerCrc_ = 0;
+};

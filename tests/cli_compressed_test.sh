@@ -1,0 +1,241 @@
+#!/bin/bash
+# The import of a month as it is published, gzip-compressed or zipped, against
+# the import of the same month as plain CSV: the same records from every
+# container a tool makes, read from a file and from standard input; and for
+# damaged or cut data "Compressed data is damaged" with the records of the
+# whole lines before the damage.
+# usage: cli_compressed_test.sh SPOTLANE_CLI SPOTLANE_GEN_MONTH
+set -u
+. "$(dirname "$0")/check.sh"
+
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+for tool in gzip pigz zip; do
+    if ! command -v $tool >/dev/null; then
+        skip "compressed input" "no $tool (scripts/install-deps installs it)"
+        finish
+        exit
+    fi
+done
+
+# A month of 20,000 lines, and its records imported as plain CSV.
+"$2" --lines 20000 --seed 11 --out month.csv || exit 1
+lines=20000
+mkdir ref
+"$cli" -C ref import "$work/month.csv" || exit 1
+
+records() { echo $(($(stat -c %s "$1/spotlane.dat") / 19)); }
+
+# imported FILE [-]: imports FILE (with -, through a pipe on standard input) into a
+# fresh folder out/; the exit status and the message in $status, $message.
+imported() {
+    rm -rf out && mkdir out
+    if [ "${2:-}" = - ]; then
+        cat "$1" | "$cli" -C out import - 2>err
+    else
+        "$cli" -C out import "$work/$1" 2>err
+    fi
+    status=$?
+    message=$(cat err)
+}
+
+# Whether out/ holds exactly the first N records of the plain import.
+first_records() { # first_records N
+    [ "$(stat -c %s out/spotlane.dat)" -eq $(($1 * 19)) ] &&
+        cmp -s -n $(($1 * 19)) out/spotlane.dat ref/spotlane.dat && echo yes || echo "no ($(records out))"
+}
+
+# ---- every container gives the plain import's records ----------------------
+
+gzip -1 -c month.csv >level1.csv.gz
+gzip -9 -c month.csv >level9.csv.gz
+head -n 7000 month.csv | gzip >first.gz
+tail -n +7001 month.csv | gzip >second.gz
+gzip -c </dev/null >empty.gz
+cat first.gz second.gz >two-members.csv.gz
+cat first.gz empty.gz second.gz empty.gz >empty-member.csv.gz
+pigz -p 2 -b 128 -c month.csv >pigz.csv.gz
+# No common tool writes an extra field or the header's own CRC-16: a header
+# made by hand, with both, a name and a comment, before gzip's data. The
+# CRC-32 of the header is the one gzip puts in the trailer of its bytes.
+printf '\x1f\x8b\x08\x1e\0\0\0\0\0\x03\x04\0AB\0\0month.csv\0hi\0' >header
+gzip -c header | tail -c 8 | head -c 2 >header-crc
+{ cat header header-crc && gzip -9 -n -c <month.csv | tail -c +11; } >full-header.csv.gz
+zip -q plain.zip month.csv
+zip -q -fd descriptor.zip month.csv
+zip -q -fz zip64.zip month.csv
+zip -q -fd -fz zip64-descriptor.zip month.csv
+zip -q -0 stored.zip month.csv
+echo "Read me first" >README
+zip -q readme-first.zip README month.csv
+zip -q -fd readme-first-descriptor.zip README month.csv
+cp month.csv MONTH.CSV && zip -q upper-case.zip README MONTH.CSV
+zip -q readme-only.zip README
+# zip writing to a pipe makes a streamed archive: data descriptors, sizes
+# unknown in the local header, the member named "-".
+zip -q - - <month.csv | cat >streamed.zip
+
+for f in level1.csv.gz level9.csv.gz two-members.csv.gz empty-member.csv.gz pigz.csv.gz \
+    full-header.csv.gz \
+    plain.zip descriptor.zip zip64.zip zip64-descriptor.zip stored.zip readme-first.zip \
+    readme-first-descriptor.zip upper-case.zip streamed.zip; do
+    imported "$f"
+    check "$f: imported" "0 " "$status $message"
+    check "$f: the plain import's records" yes "$(first_records $lines)"
+done
+# A pipe reads the same.
+for f in level9.csv.gz two-members.csv.gz pigz.csv.gz descriptor.zip zip64.zip stored.zip \
+    readme-first-descriptor.zip; do
+    imported "$f" -
+    check "$f from standard input: imported" "0 " "$status $message"
+    check "$f from standard input: the plain import's records" yes "$(first_records $lines)"
+done
+# Without a .csv member the first member is read: here the README's one line.
+imported readme-only.zip
+check "zip without a .csv member: its first member" "0 1" "$status $(records out)"
+
+# The file is read in pieces of 256 KiB, and the inflater reads a few bytes
+# past the end of the deflate data: a trailer that begins in one piece and
+# ends in the next, or lies wholly in the next. A long name in the header
+# moves the end of the data to each place around the edge.
+head -n 5000 month.csv >quarter.csv
+mkdir quarter
+"$cli" -C quarter import "$work/quarter.csv" || exit 1
+gzip -9 -n -c <quarter.csv | tail -c +11 >quarter.deflate
+data=$(stat -c %s quarter.deflate) # the deflate data and the 8-byte trailer
+edge=0
+for end in $(seq $((262144 - 12)) $((262144 + 4))); do
+    name=$((end - (data - 8) - 11))
+    { printf '\x1f\x8b\x08\x08\0\0\0\0\0\x03' && head -c $name /dev/zero | tr '\0' a &&
+        printf '\0' && cat quarter.deflate; } >edge.csv.gz
+    imported edge.csv.gz
+    [ "$status $message" = "0 " ] && cmp -s out/spotlane.dat quarter/spotlane.dat &&
+        edge=$((edge + 1))
+done
+check "a trailer around the edge of a 256 KiB piece" 17 "$edge"
+
+# ---- archives that cannot be read ------------------------------------------
+
+unsupported() { # unsupported NAME FILE [-]
+    imported "$2" "${3:-}"
+    check "$1: exit status" 1 "$status"
+    check "$1: message" "spotlane-cli: Unsupported zip archive." "$message"
+    check "$1: no record" 0 "$(records out)"
+}
+zip -q -P secret encrypted.zip month.csv
+unsupported "encrypted member" encrypted.zip
+if zip -q -Z bzip2 bzip2.zip month.csv 2>/dev/null; then
+    unsupported "bzip2 member" bzip2.zip
+else
+    skip "bzip2 member" "this zip cannot write bzip2"
+fi
+zip -q nothing.zip README && zip -q -d nothing.zip README
+unsupported "archive without members" nothing.zip
+# Through a pipe the first member cannot be read again once it was passed.
+unsupported "pipe, no .csv member after the first" readme-only.zip -
+
+# ---- damaged data ----------------------------------------------------------
+
+# flip FILE OFFSET: changes one byte of FILE in place.
+flip() {
+    local byte
+    byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+    printf "$(printf '\\%03o' $((byte ^ 0x55)))" |
+        dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# The whole lines the damaged gzip file still gives before its first wrong
+# byte, by gzip's own reading.
+good_lines() { # good_lines DAMAGED.gz
+    local differ
+    differ=$(gzip -dc "$1" 2>/dev/null | cmp - month.csv 2>/dev/null | awk '{ print $5 }' | tr -d ,)
+    if [ -z "$differ" ]; then
+        gzip -dc "$1" 2>/dev/null | wc -l
+    else
+        gzip -dc "$1" 2>/dev/null | head -c $((differ - 1)) | wc -l
+    fi
+}
+
+damaged() { # damaged NAME FILE EXPECTED_RECORDS
+    imported "$2"
+    check "$1: exit status" 1 "$status"
+    check "$1: message" "spotlane-cli: Compressed data is damaged." "$message"
+    check "$1: the records of the whole lines before it" yes "$(first_records "$3")"
+}
+
+size=$(stat -c %s level9.csv.gz)
+for cut in 2 5 20 2000 $((size / 2)) $((size - 8)) $((size - 5)) $((size - 1)); do
+    head -c $cut level9.csv.gz >cut.gz
+    damaged "gzip cut after $cut bytes" cut.gz "$(good_lines cut.gz)"
+done
+head -c $(($(stat -c %s first.gz) + 30)) two-members.csv.gz >cut.gz
+damaged "gzip cut in its second member" cut.gz "$(good_lines cut.gz)"
+
+# The gzip header's method, the data, the CRC and the length.
+for place in "method:2" "data:$((size / 3))" "CRC:$((size - 8))" "length:$((size - 2))"; do
+    cp level9.csv.gz flipped.gz
+    flip flipped.gz "${place#*:}"
+    expected=$lines
+    [ "${place%%:*}" = method ] && expected=0
+    [ "${place%%:*}" = data ] && expected=$(good_lines flipped.gz)
+    imported flipped.gz
+    check "gzip, flipped ${place%%:*} byte: exit status" 1 "$status"
+    check "gzip, flipped ${place%%:*} byte: message" \
+        "spotlane-cli: Compressed data is damaged." "$message"
+    # A flipped data byte may garble lines that still convert before the
+    # CRC finds it; those before it are the plain import's.
+    if [ "${place%%:*}" = data ]; then
+        check "gzip, flipped data byte: records before it" yes \
+            "$([ "$(records out)" -ge "$expected" ] &&
+                cmp -s -n $((expected * 19)) out/spotlane.dat ref/spotlane.dat && echo yes)"
+    else
+        check "gzip, flipped ${place%%:*} byte: records" yes "$(first_records "$expected")"
+    fi
+done
+cp full-header.csv.gz flipped.gz
+flip flipped.gz "$(stat -c %s header)"
+damaged "gzip, flipped header CRC" flipped.gz 0
+# A line that fails to convert in damaged data may be the damage's work: the
+# damage is reported, found after it; in sound data the line's own error.
+{ head -n 4 month.csv && echo "1,1583024400,C,FN42ab,abc,1,C,JO62,37,0,1,1,14" &&
+    tail -n +6 month.csv; } | gzip >bad-line.csv.gz
+imported bad-line.csv.gz
+check "sound .gz, bad line" "1 spotlane-cli: 'abc' is not a valid integer value." \
+    "$status $message"
+check "sound .gz, bad line: the records before it" yes "$(first_records 4)"
+cp bad-line.csv.gz flipped.gz
+flip flipped.gz $(($(stat -c %s flipped.gz) - 8))
+damaged "damaged .gz, bad line before the damage is found" flipped.gz 4
+printf 'junk' | cat level9.csv.gz - >junk.gz
+damaged "gzip followed by junk" junk.gz $lines
+
+# zip: cut inside the data, inside the descriptor; flipped CRC and sizes in
+# the local header and in the descriptor, and a flipped data byte.
+zsize=$(stat -c %s descriptor.zip)
+descriptor=$(grep -obUaP 'PK\x07\x08' descriptor.zip | head -n 1 | cut -d: -f1)
+for cut in 30 $((zsize / 2)) $((descriptor + 6)); do
+    head -c $cut descriptor.zip >cut.zip
+    imported cut.zip
+    check "zip cut after $cut bytes: message" "1 spotlane-cli: Compressed data is damaged." \
+        "$status $message"
+    check "zip cut after $cut bytes: whole records of the first lines" yes \
+        "$(first_records "$(records out)")"
+done
+check "zip cut before the descriptor: every line read" $lines "$(records out)"
+for place in "plain.zip:CRC:14" "plain.zip:compressed size:18" "plain.zip:size:22" \
+    "descriptor.zip:CRC:$((descriptor + 4))" "descriptor.zip:size:$((descriptor + 12))" \
+    "stored.zip:CRC:14"; do
+    file=${place%%:*} rest=${place#*:}
+    cp "$file" flipped.zip
+    flip flipped.zip "${rest#*:}"
+    damaged "$file, flipped ${rest%%:*}" flipped.zip $lines
+done
+cp plain.zip flipped.zip
+flip flipped.zip $(($(stat -c %s plain.zip) / 3))
+imported flipped.zip
+check "zip, flipped data byte" "1 spotlane-cli: Compressed data is damaged." "$status $message"
+
+finish
