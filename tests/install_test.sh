@@ -71,6 +71,8 @@ for size in 16 32 48 64 128 256; do
     check "icon of $size pixels" "PNG image data, $size x $size" \
         "$(file -b "$share/icons/hicolor/${size}x$size/apps/$app_id.png" | cut -d, -f1,2)"
 done
+check "spotlane-cli's picture module in a folder of the library folder" yes \
+    "$(find "$usr/lib" -path '*/spotlane/spotlane-heatmap.so' | grep -q . && echo yes)"
 check "scalable icon" "SVG Scalable Vector Graphics image" \
     "$(file -b "$share/icons/hicolor/scalable/apps/$app_id.svg")"
 check "nothing outside the prefix" usr "$(ls "$root")"
@@ -160,6 +162,10 @@ check "packaged import" "0 " "$? $(cat "$work/err")"
 check "packaged scan" "0 " "$? $(cat "$work/err")"
 check "packaged scan's report" same \
     "$(cmp -s "$work/report" "$data/import/path_month_report.txt" && echo same)"
+# The picture module is found where the package put it, without a display.
+DISPLAY= WAYLAND_DISPLAY= "$cli" -C "$work/month" scan --heatmap map.png 2>"$work/err"
+check "packaged scan draws a picture" "0 " "$? $(cat "$work/err")"
+check "packaged picture is a PNG" "PNG image data" "$(file -b "$work/month/map.png" | cut -d, -f1)"
 check "packaged man pages compressed" "spotlane-cli.1.gz spotlane.1.gz" \
     "$(ls "$work/deb-root/usr/share/man/man1" | tr '\n' ' ' | sed 's/ $//')"
 

@@ -1,0 +1,47 @@
+// The heat-map module of spotlane-cli: the only part of it that uses Qt.
+// Failures cross the module's edge as messages, not as exceptions.
+
+#include "cli/heat_map_module.h"
+
+#include "core/errors.h"
+#include "picture/heat_map_picture.h"
+#include "picture/offscreen_gui.h"
+#include "picture/picture_file.h"
+
+namespace {
+
+// Standard output gets SVG: text, harmless if it reaches a terminal.
+PictureFormat formatFor(const std::string& path) {
+    return path == "-" ? PictureFormat::Svg : PictureFormatFor(path);
+}
+
+} // namespace
+
+extern "C" bool spotlane_heat_map_check_name(const std::string& path, std::string& error) {
+    try {
+        formatFor(path);
+        return true;
+    } catch (const AppError& e) {
+        error = e.message();
+        return false;
+    }
+}
+
+extern "C" bool spotlane_heat_map_draw(const std::string& path, const PathSettings& settings,
+                                       const ScanTotals& totals, const PathGrid& grid,
+                                       std::string& bytes, std::string& error) {
+    try {
+        const PictureFormat format = formatFor(path);
+        const OffscreenGui gui;
+        const QByteArray picture = PictureBytes(HeatMapPicture({settings, totals, grid}), format);
+        bytes.assign(picture.constData(), static_cast<std::size_t>(picture.size()));
+        return true;
+    } catch (const AppError& e) {
+        error = e.message();
+        return false;
+    }
+}
+
+// Both entry points must match the types the loader looks them up as.
+static_assert(std::is_same_v<decltype(&spotlane_heat_map_check_name), HeatMapCheckName>);
+static_assert(std::is_same_v<decltype(&spotlane_heat_map_draw), HeatMapDraw>);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "core/settings.h"
+#include "path/matcher.h"
+#include "path/scan.h"
+
+// spotlane-cli draws its pictures with Qt, which costs every run that loads
+// it tens of milliseconds and some megabytes before main() even starts. So
+// the drawing is a module of its own, loaded only when a picture is asked
+// for; these are its entry points, looked up by name.
+
+inline constexpr const char* kHeatMapModuleFile = "spotlane-heatmap.so";
+
+// Whether `path` names a picture the module can write ("-": SVG on standard
+// output); false with the message in `error` when it cannot.
+using HeatMapCheckName = bool (*)(const std::string& path, std::string& error);
+inline constexpr const char* kHeatMapCheckNameSymbol = "spotlane_heat_map_check_name";
+
+// The heat maps of the answer encoded as `path` asks for, into `bytes`;
+// false with the message in `error` on failure.
+using HeatMapDraw = bool (*)(const std::string& path, const PathSettings& settings,
+                             const ScanTotals& totals, const PathGrid& grid, std::string& bytes,
+                             std::string& error);
+inline constexpr const char* kHeatMapDrawSymbol = "spotlane_heat_map_draw";
