@@ -3,6 +3,8 @@
 
 #include "cli/heat_map_module.h"
 
+#include <type_traits>
+
 #include "core/errors.h"
 #include "picture/heat_map_picture.h"
 #include "picture/offscreen_gui.h"
