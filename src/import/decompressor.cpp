@@ -26,7 +26,7 @@ std::string UnreadableFormatMessage(CsvContainer container) {
                        : container == CsvContainer::Xz  ? "xz"
                                                         : "zstd";
     return std::string("The file is compressed with ") + name +
-           ", which cannot be read: use the plain CSV, a gzip file (.gz) or a zip archive (.zip)";
+           ", which cannot be read: use the plain CSV, a gzip file or a zip archive";
 }
 
 std::unique_ptr<ByteSource> OpenDecompressor(FileSource& file) {
