@@ -16,9 +16,7 @@ TEST(DecompressorTest, TellsTheFormatByTheFirstBytes) {
         {"BZh1"sv, CsvContainer::Bzip2},
         {"BZh0"sv, CsvContainer::Plain},
         {"BZh"sv, CsvContainer::Plain},
-        {"\xfd"
-         "7zX"sv,
-         CsvContainer::Xz},
+        {"\xfd\x37\x7a\x58"sv, CsvContainer::Xz},
         {"\x28\xb5\x2f\xfd"sv, CsvContainer::Zstd},
         {"1,15"sv, CsvContainer::Plain},
         {""sv, CsvContainer::Plain},

@@ -13,8 +13,7 @@ CsvContainer ContainerOf(std::string_view head) {
         return CsvContainer::Zip;
     if (head.size() == 4 && head.starts_with("BZh"sv) && head[3] >= '1' && head[3] <= '9')
         return CsvContainer::Bzip2;
-    if (head == "\xfd"
-                "7zX"sv)
+    if (head == "\xfd\x37\x7a\x58"sv)
         return CsvContainer::Xz;
     if (head == "\x28\xb5\x2f\xfd"sv)
         return CsvContainer::Zstd;
