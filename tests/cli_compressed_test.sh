@@ -3,7 +3,8 @@
 # the import of the same month as plain CSV: the same records from every
 # container a tool makes, read from a file and from standard input; and for
 # damaged or cut data "Compressed data is damaged" with the records of the
-# whole lines before the damage.
+# whole lines before the damage. bzip2, xz and zstd files are refused with the
+# record file untouched.
 # usage: cli_compressed_test.sh SPOTLANE_CLI SPOTLANE_GEN_MONTH
 set -u
 . "$(dirname "$0")/check.sh"
