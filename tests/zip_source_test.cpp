@@ -35,7 +35,8 @@ ReadResult ReadZip(MemorySource& file, std::size_t piece) {
 } // namespace
 
 TEST(ZipSourceTest, ReadsTheCsvMemberOfEveryLayout) {
-    const std::string text = ArchiveLines(3000);
+    // Small: every layout is also read in pieces of one byte.
+    const std::string text = ArchiveLines(400);
     const ZipMember csv{"month.csv", text};
     // Deflated, so that its compressed size is not its size.
     std::string readmeText;
