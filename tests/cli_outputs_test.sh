@@ -73,7 +73,7 @@ check "SVG on standard output" "$size" "$($reader svg "$work/out")"
 # The margin colours span a fixed scale, clipped at its ends, unless told.
 legend_ends() { grep -oE '>(≤|≥)[-+][0-9]+<' "$1" | tr -d '<>' | tr '\n' ' '; }
 check "default margin scale" "≤-20 ≥+20 " "$(legend_ends "$work/OUT.SVG")"
-run -C "$work" scan "${days[@]}" --margin-scale -10:30 --heatmap scale.svg
+run -C "$work" scan "${days[@]}" --margin-scale -10:+30 --heatmap scale.svg
 check "margin scale given" "0 ≤-10 ≥+30 " "$status $(legend_ends "$work/scale.svg")"
 cp "$work/spotlane.txt" "$work/before.txt"
 run -C "$work" scan --dayhi 9 --margin-scale 5:10 --heatmap scale.svg

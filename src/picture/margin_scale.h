@@ -18,10 +18,13 @@ struct MarginScale {
     bool operator==(const MarginScale&) const = default;
 };
 
-// "LO:HI" as typed, e.g. "-10:30": whole dB, LO below 0 and HI above it.
+// "LO:HI" as typed, e.g. "-10:30" or "-10:+30": whole dB, LO below 0 and HI
+// above it.
 // Fails with AppError naming the text.
 inline MarginScale ParseMarginScale(std::string_view text) {
     const auto readInt = [](std::string_view part, int& value) {
+        if (part.size() > 1 && part.front() == '+')
+            part.remove_prefix(1);
         const char* end = part.data() + part.size();
         const auto [ptr, ec] = std::from_chars(part.data(), end, value);
         return !part.empty() && ec == std::errc() && ptr == end;
