@@ -74,7 +74,7 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
     if (o.heatmap)
         CheckHeatMapName(*o.heatmap);
     if (o.marginScale)
-        ParseMarginScale(*o.marginScale); // before the scan, as a bad name is
+        ParseMarginScale(*o.marginScale); // refused before the scan, as a bad name is
 
     PathGrid grid;
     SpotRecord record{};
