@@ -138,7 +138,7 @@ public:
         for (;;) {
             if (writeNext())
                 continue;
-            if (const std::optional<uint64_t> index = take()) {
+            if (const std::optional<uint64_t> index = take(true)) {
                 // A CSV of one chunk starts no thread.
                 if (!helped && !ended() && helper.inBackground()) {
                     helped = true;
@@ -189,6 +189,10 @@ private:
     bool canTake() const {
         return !reading_ && end_ == kNoEnd && !stopped_ && taken_ - written_ < kSlots;
     }
+    // Under the lock: whether the helper may read the next chunk now. Where
+    // one thread keeps up with the data's producer (a decompressor on a
+    // thread of its own), a second would only take that thread's core.
+    bool helperCanTake() const { return helpWanted_ && canTake(); }
     bool allWritten() const { return end_ != kNoEnd && written_ > end_; }
     bool nextConverted() { return written_ < taken_ && slotOf(written_).converted; }
     bool ended() {
@@ -197,11 +201,11 @@ private:
     }
 
     // Reads the next chunk, if it can be read now; returns its number.
-    std::optional<uint64_t> take() {
+    std::optional<uint64_t> take(bool calling) {
         uint64_t index = 0;
         {
             const std::lock_guard lock(mutex_);
-            if (!canTake())
+            if (!(calling ? canTake() : helperCanTake()))
                 return std::nullopt;
             index = taken_++;
             reading_ = true;
@@ -213,6 +217,8 @@ private:
             reading_ = false;
             if (chunk.last())
                 end_ = index;
+            // Checked after each read, by the data's producer's measure.
+            helpWanted_ = csv_.backlogged();
         }
         changed_.notify_all();
         return index;
@@ -282,13 +288,13 @@ private:
     void help() {
         CsvLineConverter converter;
         for (;;) {
-            if (const std::optional<uint64_t> index = take()) {
+            if (const std::optional<uint64_t> index = take(false)) {
                 convert(*index, converter, false);
                 continue;
             }
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stopped_ || end_ != kNoEnd || canTake(); });
-            if (!canTake())
+            changed_.wait(lock, [this] { return stopped_ || end_ != kNoEnd || helperCanTake(); });
+            if (!helperCanTake())
                 return;
         }
     }
@@ -306,6 +312,7 @@ private:
     uint64_t end_ = kNoEnd; // the number of the last chunk, once read
     bool reading_ = false;
     bool stopped_ = false;
+    bool helpWanted_ = true;
 };
 
 } // namespace
