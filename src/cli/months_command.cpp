@@ -52,7 +52,7 @@ void AddCommand(const std::string& dir, const std::vector<std::string>& inputs) 
         AddResult result;
         try {
             TerminalProgress progress("adding");
-            result = AddToLibrary(path, dir, monthsOfCall, reader, progress);
+            result = AddToLibrary(path, sourceName(input), dir, monthsOfCall, reader, progress);
         } catch (const AppError& failure) {
             std::string message = ShortInput(sourceName(input)) + ": " + failure.message() +
                                   ". Nothing of it was stored";

@@ -84,8 +84,8 @@ void copyRecords(const SpotFileReader& in, uint64_t first, uint64_t count, Month
 
 } // namespace
 
-AddResult AddToLibrary(const std::string& csvPath, const fs::path& dir,
-                       std::set<YearMonth>& monthsOfCall, BigReadln& reader,
+AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName,
+                       const fs::path& dir, std::set<YearMonth>& monthsOfCall, BigReadln& reader,
                        ProgressSink& progress) {
     Scratch scratch(dir);
     const fs::path converted = scratch.add(kConvertedName);
@@ -144,7 +144,7 @@ AddResult AddToLibrary(const std::string& csvPath, const fs::path& dir,
         info.records = writer.records;
         info.firstDay = writer.firstDay;
         info.lastDay = writer.lastDay;
-        info.sources.push_back(csvPath == "-" ? "(standard input)" : csvPath);
+        info.sources.push_back(sourceName);
         stored.push_back(std::move(info));
         renames.emplace_back(fresh, file);
         result.months.push_back({month, count, joined});

@@ -39,6 +39,7 @@ struct AddResult {
 // complete are they renamed over the months and the manifest rewritten. A
 // failure before that leaves the library as it was, and removes what the
 // input had written.
-AddResult AddToLibrary(const std::string& csvPath, const std::filesystem::path& dir,
-                       std::set<YearMonth>& monthsOfCall, BigReadln& reader,
-                       ProgressSink& progress);
+// `sourceName` is the input as the manifest remembers it.
+AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName,
+                       const std::filesystem::path& dir, std::set<YearMonth>& monthsOfCall,
+                       BigReadln& reader, ProgressSink& progress);

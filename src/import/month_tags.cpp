@@ -34,6 +34,9 @@ int32_t monthOfDays(int64_t days) {
 } // namespace
 
 int32_t TimeFieldMonth(std::string_view field) {
+    // An empty field dates its record at 1970-01-01 00:00, as no time would.
+    if (field.empty())
+        return MonthTags::kUndated;
     // Whole seconds in plain digits, as the archive writes them.
     if (!field.empty() && field.size() <= kTimeDigitsMax &&
         field.find_first_not_of("0123456789") == std::string_view::npos) {
