@@ -3,11 +3,12 @@
 # generated months: every month of a range answers exactly what the plain
 # scan of its own archive answers, the range is the sum of its months, and an
 # input is added whole or not at all.
-# usage: cli_months_test.sh SPOTLANE_CLI SPOTLANE_GEN_MONTH
+# usage: cli_months_test.sh SPOTLANE_CLI SPOTLANE_GEN_MONTH PICTURES(ON|OFF)
 set -u
 . "$(dirname "$0")/check.sh"
 cli=$(realpath "$1")
 gen=$2
+pictures=${3:-OFF}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 arch=$work/archives
@@ -161,6 +162,18 @@ check "by-month rows" "month,band_m,hour_utc,spots,margin_db_mean 648" \
     "$(head -n 1 "$lib/bm.csv") $(($(wc -l <"$lib/bm.csv") - 1))"
 check "by-month rows of a month are its grid's" "$(tail -n +2 "$lib/g.csv")" \
     "$(grep '^2024-03,' "$lib/bm.csv" | cut -d, -f2-)"
+
+# The seasonal picture: a panel per band, a grey row for a missing month.
+if [ "$pictures" == ON ]; then
+    run -C "$lib" scan --from 2024-01 --to 2024-05 --season-map season.png --heatmap maps.svg
+    check "pictures of a range exit 0" "0" "$status$err"
+    check "season map is a PNG" "$(printf '\x89PNG')" "$(head -c 4 "$lib/season.png")"
+    "$cli" -C "$lib" scan --from 2024-01 --to 2024-05 --season-map season.svg
+    check "missing months are marked, one row a panel" 18 \
+        "$(grep -o '>missing<' "$lib/season.svg" | wc -l)"
+else
+    skip "season map" "no pictures in this build"
+fi
 
 # The library is locked as the record file is.
 if command -v flock >/dev/null; then

@@ -80,8 +80,7 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
         return;
     }
 
-    if (o.heatmap)
-        CheckHeatMapName(*o.heatmap);
+    CheckRangeOutputs(dir, o);
 
     PathGrid grid;
     SpotRecord record{};
