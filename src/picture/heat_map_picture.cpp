@@ -1,12 +1,11 @@
 #include "picture/heat_map_picture.h"
 
-#include <QBuffer>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QSvgGenerator>
 
 #include "path/report.h"
 #include "picture/colour_maps.h"
+#include "picture/drawing.h"
 
 namespace {
 
@@ -185,31 +184,14 @@ void HeatMapPicture::paintLegend(QPainter& painter, HeatMapKind kind,
 }
 
 QImage HeatMapPicture::image() const {
-    QImage picture(size(), QImage::Format_RGB32);
-    QPainter painter(&picture);
-    paint(painter);
-    return picture;
+    return DrawImage(size(), [this](QPainter& painter) { paint(painter); });
 }
 
 QByteArray HeatMapPicture::png() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image().save(&buffer, "PNG");
-    return bytes;
+    return DrawPng(size(), [this](QPainter& painter) { paint(painter); });
 }
 
 QByteArray HeatMapPicture::svg() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size());
-    generator.setViewBox(QRect(QPoint(0, 0), size()));
-    generator.setTitle(QStringLiteral("spotlane: ") + title());
-    generator.setDescription(subtitle());
-    QPainter painter(&generator);
-    paint(painter);
-    painter.end();
-    return bytes;
+    return DrawSvg(size(), QStringLiteral("spotlane: ") + title(), subtitle(),
+                   [this](QPainter& painter) { paint(painter); });
 }

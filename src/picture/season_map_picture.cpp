@@ -1,13 +1,12 @@
 #include "picture/season_map_picture.h"
 
-#include <QBuffer>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QSvgGenerator>
 
 #include "path/range_export.h"
 #include "path/report.h"
 #include "picture/colour_maps.h"
+#include "picture/drawing.h"
 
 namespace {
 
@@ -186,30 +185,14 @@ void SeasonMapPicture::paintLegend(QPainter& painter) const {
 }
 
 QImage SeasonMapPicture::image() const {
-    QImage picture(size(), QImage::Format_RGB32);
-    QPainter painter(&picture);
-    paint(painter);
-    return picture;
+    return DrawImage(size(), [this](QPainter& painter) { paint(painter); });
 }
 
 QByteArray SeasonMapPicture::png() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image().save(&buffer, "PNG");
-    return bytes;
+    return DrawPng(size(), [this](QPainter& painter) { paint(painter); });
 }
 
 QByteArray SeasonMapPicture::svg() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size());
-    generator.setViewBox(QRect(QPoint(0, 0), size()));
-    generator.setTitle(QStringLiteral("spotlane: ") + title());
-    QPainter painter(&generator);
-    paint(painter);
-    painter.end();
-    return bytes;
+    return DrawSvg(size(), QStringLiteral("spotlane: ") + title(), QString(),
+                   [this](QPainter& painter) { paint(painter); });
 }

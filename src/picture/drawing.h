@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class QPainter;
+
+// A picture drawn once through a QPainter, for every place it goes: the
+// screen and the clipboard (an image), PNG and SVG.
+using PaintPicture = std::function<void(QPainter&)>;
+
+QImage DrawImage(QSize size, const PaintPicture& paint);
+QByteArray DrawPng(QSize size, const PaintPicture& paint);
+QByteArray DrawSvg(QSize size, const QString& title, const QString& description,
+                   const PaintPicture& paint);
