@@ -14,8 +14,8 @@ trap 'rm -rf "$work"' EXIT
 arch=$work/archives
 mkdir "$arch"
 
-for spec in 2024-01:1 2024-02:2 2024-03:3 2024-05:5; do
-    "$gen" --month "${spec%:*}" --lines 40000 --seed "${spec#*:}" --out "$arch/${spec%:*}.csv"
+for month in 2024-01:1 2024-02:2 2024-03:3 2024-05:5; do
+    "$gen" --month "${month%:*}" --lines 40000 --seed "${month#*:}" --out "$arch/${month%:*}.csv"
 done
 "$gen" --month 2024-01 --lines 30000 --seed 11 --out "$arch/2024-01b.csv"
 # Far too few spots to reach the path.

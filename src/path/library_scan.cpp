@@ -85,12 +85,12 @@ RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearM
 
     progress.showProgress("       "); // a scan starts blank
     MonthScan scan(dir, settings, answer.months);
-    std::exception_ptr helperFailure;
-    std::thread helper([&scan, &helperFailure] {
+    std::exception_ptr otherFailure;
+    std::thread other([&scan, &otherFailure] {
         try {
             scan.work([](const SpotRecord&) {});
         } catch (...) {
-            helperFailure = std::current_exception();
+            otherFailure = std::current_exception();
             scan.stop();
         }
     });
@@ -108,11 +108,11 @@ RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearM
         });
     } catch (...) {
         scan.stop();
-        helper.join();
+        other.join();
         throw;
     }
-    helper.join();
-    if (helperFailure)
-        std::rethrow_exception(helperFailure);
+    other.join();
+    if (otherFailure)
+        std::rethrow_exception(otherFailure);
     return answer;
 }
