@@ -119,15 +119,13 @@ check "a month file is a record file" yes \
 # before it stay.
 { head -n 100 "$arch/2024-03.csv"; echo "1,1711929600,X,JN18,bad,1,Y,EM89,3,0,0,0,14"; } \
     >"$arch/bad.csv"
-before=$(md5sum "$lib"/spotlane-2024-03.dat "$lib"/spotlane-months.txt)
+before=$(md5sum "$lib"/spotlane-2024-03.dat)
 run -C "$lib" add "$arch/2024-05.csv" "$arch/bad.csv"
 check "failed input exits 1" 1 "$status"
 check "failed input message" \
-    "spotlane-cli: $arch/bad.csv: 'bad' is not a valid integer value. Nothing of it was stored; the 1 input before it are in the library." \
+    "spotlane-cli: $arch/bad.csv: 'bad' is not a valid integer value. Nothing of it was stored; the input before it is in the library." \
     "$err"
-check "failed input changed no month" "$before" \
-    "$(md5sum "$lib"/spotlane-2024-03.dat "$lib"/spotlane-months.txt | grep -v months.txt;
-       md5sum "$lib"/spotlane-months.txt >/dev/null; echo "$before" | grep months.txt)"
+check "failed input changed no month" "$before" "$(md5sum "$lib"/spotlane-2024-03.dat)"
 check "the input before it is added" yes \
     "$(grep -q '^2024-05' "$lib/spotlane-months.txt" && echo yes)"
 check "nothing of the failed input is left" "" "$(ls "$lib" | grep -E 'tmp|new')"
@@ -150,8 +148,7 @@ for e in "${errors[@]}"; do
     check "scan $args: status" "$code" "$status"
     check "scan $args: message" "$message" "$err"
 done
-check "a refused name is left alone" "$before" \
-    "$(md5sum "$lib"/spotlane-2024-03.dat; echo "$before" | grep months.txt)"
+check "a refused name is left alone" "$before" "$(md5sum "$lib"/spotlane-2024-03.dat)"
 
 # The per-month CSV: 216 rows per held month, the grid CSV's rows.
 run -C "$lib" scan --from 2024-01 --to 2024-05 --by-month - --stdout

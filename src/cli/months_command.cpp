@@ -56,9 +56,10 @@ void AddCommand(const std::string& dir, const std::vector<std::string>& inputs) 
         } catch (const AppError& failure) {
             std::string message = ShortInput(sourceName(input)) + ": " + failure.message() +
                                   ". Nothing of it was stored";
-            if (done > 0)
-                message += "; the " + std::to_string(done) + " input" + (done == 1 ? "" : "s") +
-                           " before it are in the library";
+            if (done == 1)
+                message += "; the input before it is in the library";
+            else if (done > 1)
+                message += "; the " + std::to_string(done) + " inputs before it are in the library";
             throw AppError(message);
         }
         ++done;
