@@ -50,33 +50,35 @@ std::string utcNow() {
     return text;
 }
 
-// A month's new file and the days its records hold.
-struct MonthWriter {
-    SpotFileWriter out;
+// A month's records as they pass: how many, and the days they hold. With
+// `out`, they are also written there.
+struct MonthRecords {
+    SpotFileWriter* out = nullptr;
     int64_t records = 0;
     int firstDay = 0;
     int lastDay = 0;
 
-    void write(const SpotRecord* records_, std::size_t count) {
+    void take(const SpotRecord* run, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
-            const int day = records_[i].day;
+            const int day = run[i].day;
             firstDay = firstDay == 0 ? day : std::min(firstDay, day);
             lastDay = std::max(lastDay, day);
         }
-        out.write(records_, count);
+        if (out != nullptr)
+            out->write(run, count);
         records += static_cast<int64_t>(count);
     }
 };
 
-// Copies records [first, first + count) of `in` to `to`.
-void copyRecords(const SpotFileReader& in, uint64_t first, uint64_t count, MonthWriter& to,
+// Hands records [first, first + count) of `in` to `to`.
+void passRecords(const SpotFileReader& in, uint64_t first, uint64_t count, MonthRecords& to,
                  SpotRecord* buffer) {
     while (count > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(count, kCopyRecords));
         const std::size_t got = in.readAt(first, buffer, want);
         if (got != want)
             throw AppError("Read beyond end of file");
-        to.write(buffer, got);
+        to.take(buffer, got);
         first += got;
         count -= got;
     }
@@ -123,27 +125,36 @@ AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName
         }
         const YearMonth month = YearMonth::fromKey(key);
         const fs::path file = dir / MonthFileName(month);
-        const fs::path fresh = scratch.add(MonthFileName(month) + ".new");
-        MonthWriter writer{SpotFileWriter::create(fresh.string())};
         const bool joined = monthsOfCall.contains(month);
         auto entry = std::find_if(library.begin(), library.end(),
                                   [month](const LibraryMonth& m) { return m.month == month; });
         LibraryMonth info{month, 0, 0, 0, added, {}};
-        if (joined && entry != library.end()) {
-            const SpotFileReader earlier = SpotFileReader::open(file.string());
-            copyRecords(earlier, 0, earlier.fileSize() / SPOT_RECORD_SIZE, writer, buffer.get());
-            info.sources = entry->sources;
+        MonthRecords taken;
+        fs::path fresh;
+        if (!joined && count == result.lines) {
+            // The whole input is this month: its record file is the month's.
+            passRecords(records, 0, static_cast<uint64_t>(count), taken, buffer.get());
+            fresh = converted;
+        } else {
+            fresh = scratch.add(MonthFileName(month) + ".new");
+            SpotFileWriter out = SpotFileWriter::create(fresh.string());
+            taken.out = &out;
+            if (joined && entry != library.end()) {
+                const SpotFileReader earlier = SpotFileReader::open(file.string());
+                passRecords(earlier, 0, earlier.fileSize() / SPOT_RECORD_SIZE, taken, buffer.get());
+                info.sources = entry->sources;
+            }
+            uint64_t line = 0;
+            for (const MonthTags::Run& run : runs) {
+                if (run.monthKey == key)
+                    passRecords(records, line, run.lines, taken, buffer.get());
+                line += run.lines;
+            }
+            out.close();
         }
-        uint64_t line = 0;
-        for (const MonthTags::Run& run : runs) {
-            if (run.monthKey == key)
-                copyRecords(records, line, run.lines, writer, buffer.get());
-            line += run.lines;
-        }
-        writer.out.close();
-        info.records = writer.records;
-        info.firstDay = writer.firstDay;
-        info.lastDay = writer.lastDay;
+        info.records = taken.records;
+        info.firstDay = taken.firstDay;
+        info.lastDay = taken.lastDay;
         info.sources.push_back(sourceName);
         stored.push_back(std::move(info));
         renames.emplace_back(fresh, file);
