@@ -68,20 +68,65 @@ void MonthTags::scan(const char* data, std::size_t size) {
     const char* p = data;
     const char* const end = data + size;
     while (p < end) {
+        if (!inLine_) {
+            // A whole line in the piece: its commas are looked up, not walked to.
+            const auto* lf =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (lf == nullptr || !wholeLine(p, lf))
+                p = scanBytes(p, end);
+            else
+                p = lf + 1;
+            continue;
+        }
+        p = scanBytes(p, end);
+    }
+}
+
+// The line [begin, end) without its line feed; false, with nothing done, when
+// a carriage return stands in its time field (the byte walk removes it).
+bool MonthTags::wholeLine(const char* begin, const char* end) {
+    const auto length = static_cast<std::size_t>(end - begin);
+    const auto* first = static_cast<const char*>(std::memchr(begin, ',', length));
+    if (first != nullptr) {
+        const char* fieldBegin = first + 1;
+        const auto rest = static_cast<std::size_t>(end - fieldBegin);
+        const auto* second = static_cast<const char*>(std::memchr(fieldBegin, ',', rest));
+        const char* fieldEnd = second != nullptr ? second : end;
+        if (std::memchr(fieldBegin, '\r', static_cast<std::size_t>(fieldEnd - fieldBegin)))
+            return false;
+        const std::string_view field(fieldBegin, static_cast<std::size_t>(fieldEnd - fieldBegin));
+        // Field 2 counts when its comma lies within the tail.
+        if (second != nullptr && field.size() < kCsvTailLength) {
+            if (field != lastField_) {
+                lastField_.assign(field);
+                lastFieldMonth_ = TimeFieldMonth(field);
+            }
+            month_ = lastFieldMonth_;
+        }
+    }
+    addLine(month_);
+    return true;
+}
+
+// Walks the bytes of a line that a piece cuts; returns where it stopped: past
+// the line's end, or at the piece's end.
+const char* MonthTags::scanBytes(const char* p, const char* end) {
+    while (p < end) {
         inLine_ = true;
         if (commas_ >= 2) {
             // The time is known: on to the line's end.
             const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
             if (lf == nullptr)
-                return;
-            p = static_cast<const char*>(lf) + 1;
+                return end;
             endLine();
-            continue;
+            return static_cast<const char*>(lf) + 1;
         }
         const char c = *p++;
         if (c == '\n') {
             endLine();
-        } else if (commas_ == 0) {
+            return p;
+        }
+        if (commas_ == 0) {
             commas_ = c == ',' ? 1 : 0;
         } else if (c != '\r') {
             // Field 2 counts only when its comma lies within the tail.
@@ -94,6 +139,7 @@ void MonthTags::scan(const char* data, std::size_t size) {
             }
         }
     }
+    return p;
 }
 
 void MonthTags::endLine() {

@@ -37,6 +37,8 @@ public:
 
 private:
     void scan(const char* data, std::size_t size);
+    bool wholeLine(const char* begin, const char* end);
+    const char* scanBytes(const char* p, const char* end);
     void endLine();
     void addLine(int32_t monthKey);
 
@@ -47,6 +49,10 @@ private:
     int commas_ = 0;           // commas seen in the line so far, up to 2
     std::size_t tailLength_ = 0;
     std::string field2_;
+    // The last time field of a whole line and its month: the lines of an
+    // archive's 2-minute slot share it.
+    std::string lastField_;
+    int32_t lastFieldMonth_ = kUndated;
     bool finished_ = false;
 };
 
