@@ -34,3 +34,15 @@ QByteArray DrawSvg(QSize size, const QString& title, const QString& description,
     painter.end();
     return bytes;
 }
+
+QFont PictureFont(int pixels, bool bold) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QString Latin1Text(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
