@@ -27,8 +27,9 @@ QByteArray DrawSvg(QSize size, const QString& title, const QString& description,
     generator.setOutputDevice(&buffer);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(title);
-    generator.setDescription(description);
+    // The generator writes both as they are, inside XML elements.
+    generator.setTitle(title.toHtmlEscaped());
+    generator.setDescription(description.toHtmlEscaped());
     QPainter painter(&generator);
     paint(painter);
     painter.end();
