@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int64_t kMonthStart = 1583020800; // 2020-03-01 00:00:00 UTC
-constexpr uint64_t kSlots = 31 * 720;       // 2-minute slots of the month
 constexpr uint64_t kFirstId = 2500000000;
 constexpr uint32_t kStationCount = 3500;
 constexpr int kSubsquares = 4320; // per axis: 18 fields x 10 squares x 24
@@ -96,7 +94,8 @@ void appendMHz(std::string& out, uint32_t hz) {
 
 } // namespace
 
-MonthGenerator::MonthGenerator(uint64_t seed, uint64_t lineCount) : lineCount_(lineCount) {
+MonthGenerator::MonthGenerator(uint64_t seed, uint64_t lineCount, int64_t monthStart, int days)
+    : lineCount_(lineCount), monthStart_(monthStart), slots_(static_cast<uint64_t>(days) * 720) {
     for (uint64_t& s : state_)
         s = splitMix(seed);
     addStations(kStationCount);
@@ -170,7 +169,7 @@ void MonthGenerator::appendLine(uint64_t index, std::string& out) {
 
     out += std::to_string(kFirstId + index);
     out +=
-        ',' + std::to_string(kMonthStart + static_cast<int64_t>(index * kSlots / lineCount_) * 120);
+        ',' + std::to_string(monthStart_ + static_cast<int64_t>(index * slots_ / lineCount_) * 120);
     out += ',' + rx.call + ',' + rx.reporterGrid + ',' + std::to_string(snr) + ',';
     appendMHz(out, kBands[b].dialHz + 1400 + below(201));
     out += ',' + tx.call + ',' + tx.txGrid + ',' + std::to_string(kPowers[below(kPowers.size())]);

@@ -9,12 +9,16 @@
 //   id,unix_time,reporter,reporter_grid,snr,frequency,call,grid,power,drift,
 //   distance,azimuth,band,version,code
 // The same seed and line count give the same bytes on every run. Time stamps
-// rise through March 2020 in the network's 2-minute slots; a few thousand
+// rise through one month (March 2020 unless told) in the network's 2-minute slots; a few thousand
 // stations, clustered in North America and Europe (denser around EM89 and
 // JN18), report each other on the nine HF bands and a few others.
 class MonthGenerator {
 public:
-    MonthGenerator(uint64_t seed, uint64_t lineCount);
+    // The month is March 2020 unless `monthStart` (seconds since 1970, the
+    // first second of a month) and its length in days are given.
+    MonthGenerator(uint64_t seed, uint64_t lineCount, int64_t monthStart = kMarch2020,
+                   int days = 31);
+    static constexpr int64_t kMarch2020 = 1583020800; // 2020-03-01 00:00:00 UTC
 
     // Appends line `index` (0-based, in order) with its line feed.
     void appendLine(uint64_t index, std::string& out);
@@ -34,5 +38,7 @@ private:
 
     uint64_t state_[4];
     uint64_t lineCount_;
+    int64_t monthStart_;
+    uint64_t slots_; // 2-minute slots of the month
     std::vector<Station> stations_;
 };

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The field texts given on the command line, committed in this order.
 struct ScanOptions {
@@ -11,7 +12,15 @@ struct ScanOptions {
     std::optional<std::string> heatmap, gridCsv, json;
     // The picture's margin colours, "LO:HI" in dB.
     std::optional<std::string> marginScale;
+    // A range of months ("YYYY-MM", both or neither), scanned from the
+    // library; and the outputs only a range has.
+    std::optional<std::string> from, to;
+    std::optional<std::string> byMonth, seasonMap;
 };
+
+// The usage error of the range options (a malformed month, only one end,
+// --from after --to, a range-only output without a range), or none.
+std::optional<std::string> RangeUsageError(const ScanOptions& options);
 
 // How many of the scan's outputs go to standard output (at most one may).
 int StandardOutputCount(const ScanOptions& options);
@@ -19,3 +28,13 @@ int StandardOutputCount(const ScanOptions& options);
 // Each command works in `dir` and throws AppError on failure.
 void ImportCommand(const std::string& dir, const std::string& csvPath);
 void ScanCommand(const std::string& dir, const ScanOptions& options);
+// Imports archives into the library of months, one input after another,
+// with a line of what each stored on standard output.
+void AddCommand(const std::string& dir, const std::vector<std::string>& inputs);
+// One line per month of the library, oldest first.
+void MonthsCommand(const std::string& dir);
+// The scan of a range of the library (--from, --to), with the settings the
+// options gave.
+struct PathSettings;
+void ScanRangeCommand(const std::string& dir, const ScanOptions& options,
+                      const PathSettings& settings);

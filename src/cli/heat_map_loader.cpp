@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/heat_map_module.h"
+#include "cli/range_outputs.h"
 #include "cli/scan_outputs.h"
 #include "core/errors.h"
 
@@ -17,6 +18,7 @@ namespace {
 struct HeatMapModule {
     HeatMapCheckName checkName = nullptr;
     HeatMapDraw draw = nullptr;
+    void* handle = nullptr; // for the entry points looked up when first needed
 };
 
 const std::string kCannotLoad = "The picture module could not be loaded: ";
@@ -79,7 +81,9 @@ const HeatMapModule& loadModule() {
     static const HeatMapModule module = [] {
         void* handle = openModule();
         try {
-            return checkedEntryPoints(handle);
+            HeatMapModule found = checkedEntryPoints(handle);
+            found.handle = handle;
+            return found;
         } catch (...) {
             dlclose(handle);
             throw;
@@ -105,6 +109,17 @@ void WriteHeatMap(const std::string& path, const PathSettings& settings, const S
     WriteOutput(path, bytes);
 }
 
+void WriteSeasonMap(const std::string& path, const PathSettings& settings,
+                    const RangeAnswer& answer) {
+    const auto draw =
+        reinterpret_cast<SeasonMapDraw>(entryPoint(loadModule().handle, kSeasonMapDrawSymbol));
+    std::string bytes;
+    std::string error;
+    if (!draw(path, settings, answer, bytes, error))
+        throw AppError(error);
+    WriteOutput(path, bytes);
+}
+
 #else
 
 // This build has no Qt (the window was left out), and so nothing to draw with.
@@ -114,6 +129,10 @@ void CheckHeatMapName(const std::string&) {
 
 void WriteHeatMap(const std::string& path, const PathSettings&, const ScanTotals&, const PathGrid&,
                   const MarginScale&) {
+    CheckHeatMapName(path);
+}
+
+void WriteSeasonMap(const std::string& path, const PathSettings&, const RangeAnswer&) {
     CheckHeatMapName(path);
 }
 

@@ -9,6 +9,7 @@
 #include "picture/heat_map_picture.h"
 #include "picture/offscreen_gui.h"
 #include "picture/picture_file.h"
+#include "picture/season_map_picture.h"
 
 namespace {
 
@@ -55,3 +56,21 @@ extern "C" bool spotlane_heat_map_draw(const std::string& path, const PathSettin
 static_assert(std::is_same_v<decltype(&spotlane_heat_map_interface), HeatMapInterfaceText>);
 static_assert(std::is_same_v<decltype(&spotlane_heat_map_check_name), HeatMapCheckName>);
 static_assert(std::is_same_v<decltype(&spotlane_heat_map_draw), HeatMapDraw>);
+
+extern "C" bool spotlane_season_map_draw(const std::string& path, const PathSettings& settings,
+                                         const RangeAnswer& answer, std::string& bytes,
+                                         std::string& error) {
+    try {
+        const PictureFormat format = formatFor(path);
+        const OffscreenGui gui;
+        const SeasonMapPicture picture(settings, answer);
+        const QByteArray encoded = format == PictureFormat::Png ? picture.png() : picture.svg();
+        bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+        return true;
+    } catch (const AppError& e) {
+        error = e.message();
+        return false;
+    }
+}
+
+static_assert(std::is_same_v<decltype(&spotlane_season_map_draw), SeasonMapDraw>);

@@ -39,6 +39,15 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
     scan.add_option("--json", o.json,
                     "also write settings, totals and grid as JSON (- standard output)")
         ->option_text("FILE");
+    scan.add_option("--from", o.from, "scan the library's months from this one (YYYY-MM)")
+        ->option_text("YYYY-MM");
+    scan.add_option("--to", o.to, "... up to this one (YYYY-MM)")->option_text("YYYY-MM");
+    scan.add_option("--by-month", o.byMonth,
+                    "with a range: also write the grid of every month as CSV (- standard output)")
+        ->option_text("FILE");
+    scan.add_option("--season-map", o.seasonMap,
+                    "with a range: also draw the seasonal picture, PNG or SVG by the ending")
+        ->option_text("FILE");
 }
 
 // Writes one message line on standard error, `shown` being safe for a
@@ -83,6 +92,13 @@ int main(int argc, char** argv) {
         "input)");
     import->add_option("CSVFILE", csvPath, "the monthly spot archive")->required();
 
+    std::vector<std::string> addInputs;
+    CLI::App* add = app.add_subcommand(
+        "add", "import archives (.csv, .csv.gz, .zip, - for standard input) into the library of "
+               "months, one record file per month");
+    add->add_option("ARCHIVE", addInputs, "monthly spot archives")->required();
+    CLI::App* months = app.add_subcommand("months", "list the months of the library");
+
     ScanOptions scanOptions;
     CLI::App* scan =
         app.add_subcommand("scan", "evaluate spotlane.dat over the path and write spotlane.txt");
@@ -99,11 +115,19 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         printLine(TerminalText(e.what()));
         std::fprintf(stderr,
-                     "usage: spotlane-cli [-C DIR] import CSVFILE | scan [--loc1 T] [--loc2 T] "
+                     "usage: spotlane-cli [-C DIR] import CSVFILE | add ARCHIVE... | months | scan "
+                     "[--loc1 T] [--loc2 T] "
                      "[--km1 T] [--km2 T] [--power T] [--thresh T] [--daylo T] [--dayhi T] "
                      "[--stdout] [--heatmap FILE] [--margin-scale LO:HI] [--grid-csv FILE] "
-                     "[--json FILE]\n");
+                     "[--json FILE] [--from YYYY-MM --to YYYY-MM [--by-month FILE] "
+                     "[--season-map FILE]]\n");
         return kExitUsage;
+    }
+    if (*scan) {
+        if (const std::optional<std::string> error = RangeUsageError(scanOptions)) {
+            printLine(TerminalText(*error));
+            return kExitUsage;
+        }
     }
     if (*scan && StandardOutputCount(scanOptions) > 1) {
         std::fprintf(stderr, "spotlane-cli: only one output can go to standard output\n");
@@ -113,6 +137,10 @@ int main(int argc, char** argv) {
     try {
         if (*import)
             ImportCommand(dir, csvPath);
+        else if (*add)
+            AddCommand(dir, addInputs);
+        else if (*months)
+            MonthsCommand(dir);
         else
             ScanCommand(dir, scanOptions);
         // What did not reach standard output is a failure like any other.

@@ -7,6 +7,7 @@
 
 #include "path/report.h"
 #include "picture/colour_maps.h"
+#include "picture/drawing.h"
 
 namespace {
 
@@ -42,18 +43,6 @@ int gridTop(HeatMapKind kind) {
     return mapTop(kind) + kCaptionHeight + kHourRowHeight;
 }
 
-QFont pictureFont(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-QString latin1(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 // XML 1.0 allows no control character but tab, line feed and carriage
 // return; a title has no use for those either. Latin-1 holds no other
 // character that XML forbids.
@@ -74,8 +63,8 @@ int64_t spotsOnTheBands(const PathGrid& grid) {
 
 QString region(const std::string& locator, double lat, double lon, double km) {
     return QStringLiteral("%1 (%2, %3) within %4 km")
-        .arg(withoutControls(latin1(locator)), latin1(FormatReal(lat, 1, 4)),
-             latin1(FormatReal(lon, 1, 4)), latin1(FormatReal(km, 1, 0)));
+        .arg(withoutControls(Latin1Text(locator)), Latin1Text(FormatReal(lat, 1, 4)),
+             Latin1Text(FormatReal(lon, 1, 4)), Latin1Text(FormatReal(km, 1, 0)));
 }
 
 } // namespace
@@ -114,7 +103,7 @@ QString HeatMapPicture::subtitle() const {
         elsewhere > 0 ? QStringLiteral(" (%1 on other bands)").arg(elsewhere) : QString();
     return QStringLiteral("Power %1 W, S/N threshold %2 dB in 2500 Hz, days %3 to %4: "
                           "%5 spots found%6 of %7k read")
-        .arg(latin1(FormatReal(s.power, 1, 0)))
+        .arg(Latin1Text(FormatReal(s.power, 1, 0)))
         .arg(s.thresh)
         .arg(s.daylo)
         .arg(s.dayhi)
@@ -141,9 +130,9 @@ void HeatMapPicture::paint(QPainter& painter) const {
 void HeatMapPicture::paintTitle(QPainter& painter) const {
     const int width = size().width() - 2 * kMargin;
     painter.setPen(QColor(kInk));
-    painter.setFont(pictureFont(13, true));
+    painter.setFont(PictureFont(13, true));
     painter.drawText(QRect(kMargin, kMargin, width, 18), Qt::AlignLeft | Qt::AlignVCenter, title());
-    painter.setFont(pictureFont(12));
+    painter.setFont(PictureFont(12));
     painter.drawText(QRect(kMargin, kMargin + 18, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
                      subtitle());
 }
@@ -154,10 +143,10 @@ void HeatMapPicture::paintMap(QPainter& painter, HeatMapKind kind) const {
     const QColor empty(kind == HeatMapKind::Margin ? kNoData : kNoSpots);
     const int top = mapTop(kind);
     painter.setPen(QColor(kInk));
-    painter.setFont(pictureFont(12, true));
+    painter.setFont(PictureFont(12, true));
     painter.drawText(QRect(kMargin, top, kLabelWidth + kGridWidth, kCaptionHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, caption(kind));
-    painter.setFont(pictureFont(10));
+    painter.setFont(PictureFont(10));
     const int hourTop = top + kCaptionHeight;
     painter.drawText(QRect(kMargin, hourTop, kLabelWidth - 4, kHourRowHeight),
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("UTC"));
@@ -194,7 +183,7 @@ void HeatMapPicture::paintLegend(QPainter& painter, HeatMapKind kind,
         bar.setColorAt(stop / double(kLegendStops), scale.colourAt(stop / double(kLegendStops)));
     painter.fillRect(QRect(kGridLeft, barTop, kLegendBarWidth, kLegendBarHeight), bar);
     painter.setPen(QColor(kInk));
-    painter.setFont(pictureFont(10));
+    painter.setFont(PictureFont(10));
     for (const HeatMapScale::Tick& tick : scale.ticks()) {
         const int x = kGridLeft + static_cast<int>(tick.fraction * (kLegendBarWidth - 1));
         painter.drawLine(x, barTop + kLegendBarHeight, x, barTop + kLegendBarHeight + 3);

@@ -1,0 +1,188 @@
+#include "picture/season_map_picture.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include "path/range_export.h"
+#include "path/report.h"
+#include "picture/colour_maps.h"
+#include "picture/drawing.h"
+#include "picture/heat_map_picture.h"
+
+namespace {
+
+// The layout in pixels.
+constexpr int kMargin = 12;
+constexpr int kTitleHeight = 44;
+constexpr int kLabelWidth = 52; // "2024-03"
+constexpr int kCellWidth = 12;
+constexpr int kCellHeight = 12;
+constexpr int kPanelCaption = 18;
+constexpr int kHourRow = 12;
+constexpr int kPanelGap = 14;
+constexpr int kPanelsPerRow = 3;
+constexpr int kLegendHeight = 44;
+constexpr int kLegendBarWidth = 240;
+constexpr int kLegendBarHeight = 10;
+constexpr int kLegendStops = 40;
+constexpr int kPanelWidth = kLabelWidth + kHourCount * kCellWidth;
+
+constexpr QRgb kBackground = 0xffffff;
+constexpr QRgb kInk = 0x202020;
+constexpr QRgb kMissing = 0xa8a8a8;
+
+} // namespace
+
+SeasonMapPicture::SeasonMapPicture(const PathSettings& settings, const RangeAnswer& answer)
+    : settings_(settings), answer_(answer) {}
+
+int SeasonMapPicture::rows() const {
+    return answer_.to.key() - answer_.from.key() + 1;
+}
+
+QPoint SeasonMapPicture::panelOrigin(int bandIndex) const {
+    const int column = (bandIndex - 1) % kPanelsPerRow;
+    const int row = (bandIndex - 1) / kPanelsPerRow;
+    const int panelHeight = kPanelCaption + kHourRow + rows() * kCellHeight;
+    return {kMargin + column * (kPanelWidth + kPanelGap),
+            kMargin + kTitleHeight + row * (panelHeight + kPanelGap)};
+}
+
+QSize SeasonMapPicture::size() const {
+    const int panelHeight = kPanelCaption + kHourRow + rows() * kCellHeight;
+    const int panelRows = (kBandCount + kPanelsPerRow - 1) / kPanelsPerRow;
+    return {2 * kMargin + kPanelsPerRow * kPanelWidth + (kPanelsPerRow - 1) * kPanelGap,
+            2 * kMargin + kTitleHeight + panelRows * (panelHeight + kPanelGap) + kLegendHeight};
+}
+
+QRect SeasonMapPicture::cellRect(int row, int hour, int bandIndex) const {
+    const QPoint origin = panelOrigin(bandIndex);
+    return {origin.x() + kLabelWidth + hour * kCellWidth,
+            origin.y() + kPanelCaption + kHourRow + row * kCellHeight, kCellWidth, kCellHeight};
+}
+
+// Grey as in the heat maps.
+QColor SeasonMapPicture::noDataColour() {
+    return HeatMapPicture::noDataColour();
+}
+
+QColor SeasonMapPicture::missingColour() {
+    return QColor(kMissing);
+}
+
+QColor SeasonMapPicture::marginColour(int64_t margin) {
+    return DivergingColour(static_cast<double>(margin) / kScaleDb);
+}
+
+QString SeasonMapPicture::title() const {
+    return QStringLiteral("Mean margin above %1 dB by month and UTC hour, %2")
+        .arg(settings_.thresh)
+        .arg(Latin1Text(RangeText(answer_.from, answer_.to)));
+}
+
+void SeasonMapPicture::paint(QPainter& painter) const {
+    painter.fillRect(QRect(QPoint(0, 0), size()), QColor(kBackground));
+    painter.setPen(QColor(kInk));
+    painter.setFont(PictureFont(13, true));
+    painter.drawText(QRect(kMargin, kMargin, size().width() - 2 * kMargin, 18),
+                     Qt::AlignLeft | Qt::AlignVCenter, title());
+    painter.setFont(PictureFont(12));
+    const QString path =
+        QStringLiteral("%1 (%2 km) - %3 (%4 km), %5 W, days %6 to %7; %8")
+            .arg(Latin1Text(settings_.stn1ML), Latin1Text(FormatReal(settings_.km1, 1, 0)),
+                 Latin1Text(settings_.stn2ML), Latin1Text(FormatReal(settings_.km2, 1, 0)),
+                 Latin1Text(FormatReal(settings_.power, 1, 0)))
+            .arg(settings_.daylo)
+            .arg(settings_.dayhi)
+            .arg(Latin1Text(answer_.source));
+    painter.drawText(QRect(kMargin, kMargin + 20, size().width() - 2 * kMargin, 16),
+                     Qt::AlignLeft | Qt::AlignVCenter, path);
+    for (int band = 1; band <= kBandCount; ++band)
+        paintPanel(painter, band);
+    paintLegend(painter);
+}
+
+void SeasonMapPicture::paintPanel(QPainter& painter, int bandIndex) const {
+    const QPoint origin = panelOrigin(bandIndex);
+    painter.setPen(QColor(kInk));
+    painter.setFont(PictureFont(12, true));
+    painter.drawText(
+        QRect(origin.x(), origin.y(), kPanelWidth, kPanelCaption), Qt::AlignLeft | Qt::AlignVCenter,
+        QStringLiteral("%1 m").arg(BandMetres[static_cast<std::size_t>(bandIndex - 1)]));
+    painter.setFont(PictureFont(8));
+    for (int hour = 0; hour < kHourCount; hour += 3) {
+        const QRect cell = cellRect(0, hour, bandIndex);
+        painter.drawText(
+            QRect(cell.left() - 4, origin.y() + kPanelCaption, kCellWidth + 8, kHourRow),
+            Qt::AlignCenter, QString::number(hour));
+    }
+    auto held = answer_.months.begin();
+    for (int row = 0; row < rows(); ++row) {
+        const YearMonth month = YearMonth::fromKey(answer_.from.key() + row);
+        while (held != answer_.months.end() && held->month < month)
+            ++held;
+        const bool isHeld = held != answer_.months.end() && held->month == month;
+        const QRect first = cellRect(row, 0, bandIndex);
+        painter.setPen(QColor(kInk));
+        painter.setFont(PictureFont(9));
+        painter.drawText(QRect(origin.x(), first.top(), kLabelWidth - 4, kCellHeight),
+                         Qt::AlignRight | Qt::AlignVCenter, Latin1Text(month.text()));
+        if (!isHeld) {
+            const QRect whole(first.left(), first.top(), kHourCount * kCellWidth - 1,
+                              kCellHeight - 1);
+            painter.fillRect(whole, missingColour());
+            painter.setPen(QColor(kBackground));
+            painter.drawText(whole, Qt::AlignCenter, QStringLiteral("missing"));
+            continue;
+        }
+        for (int hour = 0; hour < kHourCount; ++hour) {
+            const std::optional<int64_t> margin = CellMargin(held->grid.at(hour, bandIndex));
+            const QRect cell = cellRect(row, hour, bandIndex).adjusted(0, 0, -1, -1);
+            painter.fillRect(cell, margin ? marginColour(*margin) : noDataColour());
+        }
+    }
+}
+
+void SeasonMapPicture::paintLegend(QPainter& painter) const {
+    const int barTop = size().height() - kMargin - kLegendHeight + 8;
+    const int left = kMargin + kLabelWidth;
+    QLinearGradient bar(left, 0, left + kLegendBarWidth, 0);
+    for (int stop = 0; stop <= kLegendStops; ++stop)
+        bar.setColorAt(stop / double(kLegendStops),
+                       DivergingColour(stop * 2.0 / kLegendStops - 1.0));
+    painter.fillRect(QRect(left, barTop, kLegendBarWidth, kLegendBarHeight), bar);
+    painter.setPen(QColor(kInk));
+    painter.setFont(PictureFont(10));
+    for (int db = -kScaleDb; db <= kScaleDb; db += 10) {
+        const int x = left + (db + kScaleDb) * (kLegendBarWidth - 1) / (2 * kScaleDb);
+        painter.drawLine(x, barTop + kLegendBarHeight, x, barTop + kLegendBarHeight + 3);
+        painter.drawText(QRect(x - 20, barTop + kLegendBarHeight + 4, 40, 12), Qt::AlignCenter,
+                         QString::number(db));
+    }
+    int x = left + kLegendBarWidth + 16;
+    painter.drawText(QRect(x, barTop - 2, 160, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("dB above threshold"));
+    x += 130;
+    for (const auto& [colour, text] :
+         {std::pair{noDataColour(), QStringLiteral("no data (fewer than 4 spots)")},
+          std::pair{missingColour(), QStringLiteral("month missing")}}) {
+        painter.fillRect(QRect(x, barTop - 1, kCellWidth, kCellHeight), colour);
+        painter.setPen(QColor(kInk));
+        painter.drawText(QRect(x + kCellWidth + 6, barTop - 2, 170, 14),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += 200;
+    }
+}
+
+QImage SeasonMapPicture::image() const {
+    return DrawImage(size(), [this](QPainter& painter) { paint(painter); });
+}
+
+QByteArray SeasonMapPicture::png() const {
+    return DrawPng(size(), [this](QPainter& painter) { paint(painter); });
+}
+
+QByteArray SeasonMapPicture::svg() const {
+    return DrawSvg(size(), QStringLiteral("spotlane: ") + title(), QString(),
+                   [this](QPainter& painter) { paint(painter); });
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include "core/settings.h"
+#include "path/range_answer.h"
+
+class QPainter;
+
+// The seasonal picture of a range of months: one panel per band (160 m
+// first, three to a row), each with the range's months as rows (oldest at
+// the top) and the 24 UTC hours as columns, a cell coloured by its mean
+// margin as the report prints it. Every panel of every picture shares one
+// fixed scale, so that colours compare across bands, ranges and paths.
+// Cells with fewer than 4 spots are grey ("no data"), as in the heat maps;
+// a month the source does not hold is a grey row marked "missing".
+class SeasonMapPicture {
+public:
+    // The fixed margin scale: -kScaleDb dB (red) to +kScaleDb dB (blue); a
+    // margin beyond it takes the colour of its end.
+    static constexpr int kScaleDb = 20; // the heat maps' own default
+
+    SeasonMapPicture(const PathSettings& settings, const RangeAnswer& answer);
+
+    QSize size() const;
+    // The cell of the month in row `row` (0: `from`), `hour` and `bandIndex`.
+    QRect cellRect(int row, int hour, int bandIndex) const;
+    static QColor noDataColour();
+    static QColor missingColour();
+    // A margin's colour on the fixed scale.
+    static QColor marginColour(int64_t margin);
+
+    QString title() const;
+    void paint(QPainter& painter) const;
+    QImage image() const;
+    QByteArray png() const;
+    QByteArray svg() const;
+
+private:
+    void paintPanel(QPainter& painter, int bandIndex) const;
+    void paintLegend(QPainter& painter) const;
+    int rows() const;
+    QPoint panelOrigin(int bandIndex) const;
+
+    PathSettings settings_;
+    RangeAnswer answer_;
+};

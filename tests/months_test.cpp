@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/year_month.h"
+#include "import/month_tags.h"
+#include "path/range_answer.h"
+#include "path/range_export.h"
+
+namespace {
+
+// The bytes of a string, handed out in pieces of `piece` bytes, so that
+// lines and fields are cut between reads.
+class TextSource final : public ByteSource {
+public:
+    TextSource(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
+    std::size_t readSome(void* data, std::size_t size) override {
+        const std::size_t n = std::min({size, piece_, text_.size() - at_});
+        std::memcpy(data, text_.data() + at_, n);
+        at_ += n;
+        return n;
+    }
+
+private:
+    std::string text_;
+    std::size_t piece_;
+    std::size_t at_ = 0;
+};
+
+// The month of every line, as "YYYY-MM" or "-" for undated.
+std::vector<std::string> lineMonths(const std::string& csv, std::size_t piece) {
+    TextSource source(csv, piece);
+    MonthTags tags(source);
+    char buffer[64];
+    while (tags.readSome(buffer, sizeof buffer) > 0) {
+    }
+    std::vector<std::string> months;
+    for (const MonthTags::Run& run : tags.finish())
+        for (uint32_t i = 0; i < run.lines; ++i)
+            months.push_back(run.monthKey == MonthTags::kUndated
+                                 ? "-"
+                                 : YearMonth::fromKey(run.monthKey).text());
+    return months;
+}
+
+TEST(YearMonthTest, ParsesOnlyWholeMonths) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {{"2024-03", true},  {"0001-01", true},   {"9999-12", true}, {"2024-13", false},
+                 {"2024-00", false}, {"24-01", false},    {"2024-1", false}, {"2024/03", false},
+                 {"0000-05", false}, {"2024-03 ", false}, {"", false},       {"２024-03", false}};
+    for (const auto& c : cases) {
+        const std::optional<YearMonth> month = ParseYearMonth(c.text);
+        EXPECT_EQ(month.has_value(), c.valid) << c.text;
+        if (month) {
+            EXPECT_EQ(month->text(), c.text);
+        }
+    }
+    EXPECT_EQ((YearMonth{2023, 12}.next()), (YearMonth{2024, 1}));
+}
+
+// Each line's month is that of the time its record gets: field 2 when a
+// comma follows it, the line before's otherwise, dated as the conversion
+// dates (the millisecond decides the day, so the month too).
+TEST(MonthTagsTest, EveryLineGetsTheMonthOfItsRecordsTime) {
+    const struct {
+        const char* name;
+        std::string csv;
+        std::vector<std::string> months;
+    } cases[] = {
+        {"two months joined", "1,1706745599,a\n2,1706745600,b\n", {"2024-01", "2024-02"}},
+        {"no comma after the time keeps the last",
+         "1,1706745600,a\n2,1706745599\n3\n",
+         {"2024-02", "2024-02", "2024-02"}},
+        {"nothing dated yet", "x\n1,1706745600,a\n", {"-", "2024-02"}},
+        {"empty and out-of-range times", "1,,a\n2,253402300800,b\n", {"-", "-"}},
+        {"a fraction rounding to the next month", "1,1706745599.9996,a\n", {"2024-02"}},
+        {"a fraction that stays", "1,1706745599.9994,a\n", {"2024-01"}},
+        {"carriage returns are no part of the field", "1,17067\r45600,a\r\n", {"2024-02"}},
+        {"the last line without a line feed",
+         "1,1706745600,a\n2,1704067200,b",
+         {"2024-02", "2024-01"}},
+        {"empty lines are lines", "1,1706745600,a\n\n\n", {"2024-02", "2024-02", "2024-02"}},
+        {"no line at all", "", {}},
+        {"a time too long for the tail", "1," + std::string(1000, '7') + ",a\n", {"-"}},
+    };
+    for (const auto& c : cases)
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}})
+            EXPECT_EQ(lineMonths(c.csv, piece), c.months) << c.name << ", pieces of " << piece;
+}
+
+TEST(RangeAnswerTest, MissingMonthsAreTheRangesGaps) {
+    RangeAnswer answer;
+    answer.from = {2023, 11};
+    answer.to = {2024, 6};
+    for (const YearMonth m : {YearMonth{2024, 3}, YearMonth{2023, 12}})
+        answer.months.push_back({m, 0, 0, {}});
+    CompleteRange(answer);
+    EXPECT_EQ(answer.months.front().month, (YearMonth{2023, 12}));
+    EXPECT_EQ(MissingMonthsText(answer.missing), "2023-11, 2024-01 to 2024-02, 2024-04 to 2024-06");
+}
+
+// Means come from the summed counts and sums, never from the months' means.
+TEST(RangeAnswerTest, TheRangeIsTheSumOfItsMonths) {
+    RangeAnswer answer;
+    answer.from = answer.to = {2024, 1};
+    answer.months.push_back({{2024, 1}, 1500, 3, {}});
+    answer.months.push_back({{2024, 2}, 700, 2, {}});
+    answer.months[0].grid.at(5, 5) = {1, 10};
+    answer.months[1].grid.at(5, 5) = {3, 0};
+    const PathGrid sum = answer.grid();
+    EXPECT_EQ(sum.at(5, 5).count, 4);
+    EXPECT_EQ(sum.at(5, 5).sum, 10);
+    EXPECT_EQ(answer.totals().thousands, 2);
+    EXPECT_EQ(answer.totals().matchCount, 5);
+    const std::string csv = RangeGridCsv(answer);
+    EXPECT_NE(csv.find("\n20,5,4,2.5\n"), std::string::npos); // 10 / 4, not (10 + 0) / 2
+}
+
+} // namespace
