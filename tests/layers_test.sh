@@ -1,5 +1,5 @@
 #!/bin/bash
-# The core library (core/, import/, path/) stands on nothing above it: no Qt
+# The core library (core/, import/, records/, path/) stands on nothing above it: no Qt
 # header and no header of the front ends. A file that breaks this is named.
 # usage: layers_test.sh SRC_DIR
 set -u
@@ -10,7 +10,7 @@ src=$1
 # with their folder ("core/errors.h").
 qt='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Qt|Q[A-Z]|q[a-z]+\.h)'
 upward='^[[:space:]]*#[[:space:]]*include[[:space:]]*"(window|cli)/'
-for layer in core import path engine; do
+for layer in core import records path engine; do
     check "$layer/ includes no Qt header" "" \
         "$(grep -rEl "$qt" "$src/$layer" | sed "s#^$src/##")"
     check "$layer/ includes no front-end header" "" \

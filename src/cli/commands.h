@@ -9,7 +9,15 @@ struct ScanOptions {
     bool toStdout = false;
     // Further outputs of the scan; "-" is standard output.
     std::optional<std::string> heatmap, gridCsv, json;
+    // A range of months ("YYYY-MM", both or neither), scanned from the
+    // library; and the outputs only a range has.
+    std::optional<std::string> from, to;
+    std::optional<std::string> byMonth, seasonMap;
 };
+
+// The usage error of the range options (a malformed month, only one end,
+// --from after --to, a range-only output without a range), or none.
+std::optional<std::string> RangeUsageError(const ScanOptions& options);
 
 // How many of the scan's outputs go to standard output (at most one may).
 int StandardOutputCount(const ScanOptions& options);
@@ -17,3 +25,8 @@ int StandardOutputCount(const ScanOptions& options);
 // Each command works in `dir` and throws AppError on failure.
 void ImportCommand(const std::string& dir, const std::string& csvPath);
 void ScanCommand(const std::string& dir, const ScanOptions& options);
+// The scan of a range of the library (--from, --to), with the settings the
+// options gave.
+struct PathSettings;
+void ScanRangeCommand(const std::string& dir, const ScanOptions& options,
+                      const PathSettings& settings);

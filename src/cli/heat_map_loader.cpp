@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/heat_map_module.h"
+#include "cli/range_outputs.h"
 #include "cli/scan_outputs.h"
 #include "core/errors.h"
 
@@ -16,6 +17,7 @@ namespace {
 struct HeatMapModule {
     HeatMapCheckName checkName = nullptr;
     HeatMapDraw draw = nullptr;
+    SeasonMapDraw seasonMap = nullptr;
 };
 
 void* openModule() {
@@ -36,7 +38,8 @@ const HeatMapModule& loadModule() {
         found.checkName =
             reinterpret_cast<HeatMapCheckName>(dlsym(handle, kHeatMapCheckNameSymbol));
         found.draw = reinterpret_cast<HeatMapDraw>(dlsym(handle, kHeatMapDrawSymbol));
-        if (found.checkName == nullptr || found.draw == nullptr)
+        found.seasonMap = reinterpret_cast<SeasonMapDraw>(dlsym(handle, kSeasonMapDrawSymbol));
+        if (found.checkName == nullptr || found.draw == nullptr || found.seasonMap == nullptr)
             throw AppError(std::string("The picture module could not be loaded: ") + dlerror());
         return found;
     }();
@@ -60,6 +63,15 @@ void WriteHeatMap(const std::string& path, const PathSettings& settings, const S
     WriteOutput(path, bytes);
 }
 
+void WriteSeasonMap(const std::string& path, const PathSettings& settings,
+                    const RangeAnswer& answer) {
+    std::string bytes;
+    std::string error;
+    if (!loadModule().seasonMap(path, settings, answer, bytes, error))
+        throw AppError(error);
+    WriteOutput(path, bytes);
+}
+
 #else
 
 // This build has no Qt (the window was left out), and so nothing to draw with.
@@ -69,6 +81,10 @@ void CheckHeatMapName(const std::string&) {
 
 void WriteHeatMap(const std::string& path, const PathSettings&, const ScanTotals&,
                   const PathGrid&) {
+    CheckHeatMapName(path);
+}
+
+void WriteSeasonMap(const std::string& path, const PathSettings&, const RangeAnswer&) {
     CheckHeatMapName(path);
 }
 

@@ -47,3 +47,11 @@ extern "C" bool spotlane_heat_map_draw(const std::string& path, const PathSettin
 // Both entry points must match the types the loader looks them up as.
 static_assert(std::is_same_v<decltype(&spotlane_heat_map_check_name), HeatMapCheckName>);
 static_assert(std::is_same_v<decltype(&spotlane_heat_map_draw), HeatMapDraw>);
+
+extern "C" bool spotlane_season_map_draw(const std::string& path, const PathSettings&,
+                                         const RangeAnswer&, std::string&, std::string& error) {
+    error = "The seasonal picture is not drawn yet: " + path;
+    return false;
+}
+
+static_assert(std::is_same_v<decltype(&spotlane_season_map_draw), SeasonMapDraw>);

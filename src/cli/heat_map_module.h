@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "path/matcher.h"
+#include "path/range_answer.h"
 #include "path/scan.h"
 
 // spotlane-cli draws its pictures with Qt, which costs every run that loads
@@ -24,3 +25,10 @@ using HeatMapDraw = bool (*)(const std::string& path, const PathSettings& settin
                              const ScanTotals& totals, const PathGrid& grid, std::string& bytes,
                              std::string& error);
 inline constexpr const char* kHeatMapDrawSymbol = "spotlane_heat_map_draw";
+
+// The seasonal picture of a range (one panel per band: months as rows, UTC
+// hours as columns, the mean margin on one fixed scale) encoded as `path`
+// asks for, into `bytes`; false with the message in `error` on failure.
+using SeasonMapDraw = bool (*)(const std::string& path, const PathSettings& settings,
+                               const RangeAnswer& answer, std::string& bytes, std::string& error);
+inline constexpr const char* kSeasonMapDrawSymbol = "spotlane_season_map_draw";

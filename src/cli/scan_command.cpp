@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "cli/range_outputs.h"
 #include "cli/scan_outputs.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_progress.h"
@@ -46,13 +47,13 @@ void writeExtraOutputs(const std::string& dir, const ScanOptions& o, const PathS
 
 int StandardOutputCount(const ScanOptions& o) {
     int count = o.toStdout ? 1 : 0;
-    for (const auto* output : {&o.heatmap, &o.gridCsv, &o.json})
+    for (const auto* output : {&o.heatmap, &o.gridCsv, &o.json, &o.byMonth, &o.seasonMap})
         if (*output && **output == "-")
             ++count;
     return count;
 }
 
-void ScanCommand(const std::string& dir, const ScanOptions& o) {
+PathSettings ScanSettings(const ScanOptions& o) {
     const char sep = UserDecimalSeparator();
     PathSettings s = StartupSettings(sep);
     commitLocatorOption(s, Station::One, o.loc1, sep);
@@ -69,6 +70,15 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
         CommitDayLo(s, *o.daylo);
     if (o.dayhi)
         CommitDayHi(s, *o.dayhi);
+    return s;
+}
+
+void ScanCommand(const std::string& dir, const ScanOptions& o) {
+    const PathSettings s = ScanSettings(o);
+    if (o.from) {
+        ScanRangeCommand(dir, o, s);
+        return;
+    }
 
     if (o.heatmap)
         CheckHeatMapName(*o.heatmap);

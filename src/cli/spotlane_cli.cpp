@@ -36,6 +36,15 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
     scan.add_option("--json", o.json,
                     "also write settings, totals and grid as JSON (- standard output)")
         ->option_text("FILE");
+    scan.add_option("--from", o.from, "scan the library's months from this one (YYYY-MM)")
+        ->option_text("YYYY-MM");
+    scan.add_option("--to", o.to, "... up to this one (YYYY-MM)")->option_text("YYYY-MM");
+    scan.add_option("--by-month", o.byMonth,
+                    "with a range: also write the grid of every month as CSV (- standard output)")
+        ->option_text("FILE");
+    scan.add_option("--season-map", o.seasonMap,
+                    "with a range: also draw the seasonal picture, PNG or SVG by the ending")
+        ->option_text("FILE");
 }
 
 // Writes one message line on standard error, `shown` being safe for a
@@ -100,6 +109,12 @@ int main(int argc, char** argv) {
                      "[--km1 T] [--km2 T] [--power T] [--thresh T] [--daylo T] [--dayhi T] "
                      "[--stdout] [--heatmap FILE] [--grid-csv FILE] [--json FILE]\n");
         return kExitUsage;
+    }
+    if (*scan) {
+        if (const std::optional<std::string> error = RangeUsageError(scanOptions)) {
+            printLine(TerminalText(*error));
+            return kExitUsage;
+        }
     }
     if (*scan && StandardOutputCount(scanOptions) > 1) {
         std::fprintf(stderr, "spotlane-cli: only one output can go to standard output\n");

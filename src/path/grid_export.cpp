@@ -73,25 +73,41 @@ std::string jsonSettings(const PathSettings& s) {
 
 } // namespace
 
-std::string GridCsv(const PathGrid& grid) {
-    std::string out = "band_m,hour_utc,spots,margin_db_mean\n";
+std::string JsonString(const std::string& bytes) {
+    return jsonString(bytes);
+}
+
+std::string GridCsvRows(const PathGrid& grid, std::string_view rowPrefix) {
+    std::string out;
     forEachCell(grid, [&](int32_t metres, int hour, const PathCell& cell) {
         const std::optional<double> mean = cellMean(cell);
+        out += rowPrefix;
         out += std::to_string(metres) + ',' + std::to_string(hour) + ',' +
                std::to_string(cell.count) + ',' + (mean ? shortestText(*mean) : "") + '\n';
     });
     return out;
 }
 
+std::string GridCsv(const PathGrid& grid) {
+    return "band_m,hour_utc,spots,margin_db_mean\n" + GridCsvRows(grid, "");
+}
+
 std::string GridJson(const PathSettings& settings, const ScanTotals& totals, const PathGrid& grid) {
     std::string out = "{\n" + jsonSettings(settings);
     out += "  \"totals\": {\"thousands_read\": " + std::to_string(totals.thousands) +
            ", \"matched\": " + std::to_string(totals.matchCount) + "},\n";
-    out += "  \"grid\": [\n";
+    out += "  \"grid\": [\n" + GridJsonCells(grid, "    ");
+    out += "\n  ]\n}\n";
+    return out;
+}
+
+std::string GridJsonCells(const PathGrid& grid, std::string_view indent) {
+    std::string out;
     const char* separator = "";
     forEachCell(grid, [&](int32_t metres, int hour, const PathCell& cell) {
         out += separator;
-        out += "    {\"band_m\": " + std::to_string(metres) +
+        out += indent;
+        out += "{\"band_m\": " + std::to_string(metres) +
                ", \"hour_utc\": " + std::to_string(hour) +
                ", \"spots\": " + std::to_string(cell.count) +
                ", \"margin_db_sum\": " + std::to_string(cell.sum) +
@@ -99,6 +115,5 @@ std::string GridJson(const PathSettings& settings, const ScanTotals& totals, con
                ", \"margin_db_report\": " + jsonOptional(CellMargin(cell)) + "}";
         separator = ",\n";
     });
-    out += "\n  ]\n}\n";
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/settings.h"
 #include "path/matcher.h"
@@ -20,3 +21,13 @@ std::string GridCsv(const PathGrid& grid);
 // band_m, hour_utc, spots, margin_db_sum, margin_db_mean (null without a
 // spot) and margin_db_report (the report's whole dB, null with fewer than 4).
 std::string GridJson(const PathSettings& settings, const ScanTotals& totals, const PathGrid& grid);
+
+// The CSV's 216 rows of `grid` without the header, each after `rowPrefix`.
+std::string GridCsvRows(const PathGrid& grid, std::string_view rowPrefix);
+
+// The JSON's 216 cell objects of `grid`, one a line after `indent`, separated
+// by commas, without a line feed after the last.
+std::string GridJsonCells(const PathGrid& grid, std::string_view indent);
+
+// A JSON string of bytes read as Latin-1.
+std::string JsonString(const std::string& bytes);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "cli/commands.h"
+#include "core/settings.h"
+#include "path/range_answer.h"
+
+// What a scan over a range of months writes, whichever source answered it:
+// the library of months or a database. Both call these two in turn, so that
+// their outputs cannot differ.
+
+// Before any spot is read: fails with AppError when an output's name would
+// overwrite a month of the library, "spotlane.dat" or "spotlane.txt", or
+// names a picture that cannot be written.
+void CheckRangeOutputs(const std::string& dir, const ScanOptions& options);
+
+// Writes "spotlane.txt" in `dir` (the range's report, under the report's
+// exclusive lock), copies it to standard output with --stdout, then every
+// further output the options name: --grid-csv, --json, --by-month,
+// --heatmap (the two maps of the whole range) and --season-map.
+void WriteRangeOutputs(const std::string& dir, const ScanOptions& options,
+                       const PathSettings& settings, const RangeAnswer& answer);
+
+// The seasonal picture of the range to `path` ("-": SVG on standard output),
+// PNG or SVG by the name's ending, drawn by the picture module. Fails with
+// AppError, also in a build without Qt.
+void WriteSeasonMap(const std::string& path, const PathSettings& settings,
+                    const RangeAnswer& answer);
+
+// The settings a scan starts from: the start-up values with the options'
+// texts committed in the fields' order (a bad locator warns on standard
+// error and the scan goes on).
+PathSettings ScanSettings(const ScanOptions& options);

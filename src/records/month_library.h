@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/year_month.h"
+
+// The library of months: one record file per month in the working folder,
+// "spotlane-YYYY-MM.dat", in the format of "spotlane.dat", and a manifest,
+// "spotlane-months.txt", that remembers each month's sources, when it was
+// added, and what its records hold.
+
+inline constexpr const char* kManifestFileName = "spotlane-months.txt";
+
+// "spotlane-2024-03.dat".
+std::string MonthFileName(YearMonth month);
+
+// One month of the library, as the manifest tells it.
+struct LibraryMonth {
+    YearMonth month;
+    int64_t records = 0;
+    int firstDay = 0; // the first and last day of the month that hold spots
+    int lastDay = 0;
+    std::string added;                // UTC, "YYYY-MM-DDTHH:MM:SSZ"
+    std::vector<std::string> sources; // the archives' names as given
+};
+
+// The library's months, oldest first; empty when there is none. A month
+// whose record file has gone is left out. Fails with AppError when the
+// manifest cannot be read.
+std::vector<LibraryMonth> ReadLibrary(const std::filesystem::path& dir);
+
+// Whether `path` (relative to `dir` or absolute) is a file of the library:
+// a month's record file or the manifest. An output of that name is refused.
+bool IsLibraryFile(const std::filesystem::path& dir, const std::string& path);
