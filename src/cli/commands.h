@@ -2,6 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+// A ClickHouse table and how long to wait for its server.
+struct ClickHouseOptions {
+    std::optional<std::string> table; // database.table; the public archive's by default
+    long timeoutSeconds = 300;
+};
 
 // The field texts given on the command line, committed in this order.
 struct ScanOptions {
@@ -13,6 +20,9 @@ struct ScanOptions {
     // library; and the outputs only a range has.
     std::optional<std::string> from, to;
     std::optional<std::string> byMonth, seasonMap;
+    // The range from a ClickHouse server instead of the library.
+    std::optional<std::string> clickhouse;
+    ClickHouseOptions server;
 };
 
 // The usage error of the range options (a malformed month, only one end,
@@ -30,3 +40,12 @@ void ScanCommand(const std::string& dir, const ScanOptions& options);
 struct PathSettings;
 void ScanRangeCommand(const std::string& dir, const ScanOptions& options,
                       const PathSettings& settings);
+// The same range answered by the ClickHouse server of options.clickhouse.
+void ScanClickHouseCommand(const std::string& dir, const ScanOptions& options,
+                           const PathSettings& settings);
+// The usage error of --clickhouse, --table and --timeout, or none.
+std::optional<std::string> ClickHouseUsageError(const std::optional<std::string>& url,
+                                                const ClickHouseOptions& options, bool haveRange);
+// Loads archives into the table of the server at `url`.
+void LoadCommand(const std::string& dir, const std::string& url, const ClickHouseOptions& options,
+                 const std::vector<std::string>& archives);

@@ -75,6 +75,10 @@ PathSettings ScanSettings(const ScanOptions& o) {
 
 void ScanCommand(const std::string& dir, const ScanOptions& o) {
     const PathSettings s = ScanSettings(o);
+    if (o.clickhouse) {
+        ScanClickHouseCommand(dir, o, s);
+        return;
+    }
     if (o.from) {
         ScanRangeCommand(dir, o, s);
         return;
