@@ -35,6 +35,11 @@ int StandardOutputCount(const ScanOptions& options);
 // Each command works in `dir` and throws AppError on failure.
 void ImportCommand(const std::string& dir, const std::string& csvPath);
 void ScanCommand(const std::string& dir, const ScanOptions& options);
+// Imports archives into the library of months, one input after another,
+// with a line of what each stored on standard output.
+void AddCommand(const std::string& dir, const std::vector<std::string>& inputs);
+// One line per month of the library, oldest first.
+void MonthsCommand(const std::string& dir);
 // The scan of a range of the library (--from, --to), with the settings the
 // options gave.
 struct PathSettings;

@@ -103,6 +103,13 @@ int main(int argc, char** argv) {
         "input)");
     import->add_option("CSVFILE", csvPath, "the monthly spot archive")->required();
 
+    std::vector<std::string> addInputs;
+    CLI::App* add = app.add_subcommand(
+        "add", "import archives (.csv, .csv.gz, .zip, - for standard input) into the library of "
+               "months, one record file per month");
+    add->add_option("ARCHIVE", addInputs, "monthly spot archives")->required();
+    CLI::App* months = app.add_subcommand("months", "list the months of the library");
+
     ScanOptions scanOptions;
     CLI::App* scan =
         app.add_subcommand("scan", "evaluate spotlane.dat over the path and write spotlane.txt");
@@ -131,7 +138,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         printLine(TerminalText(e.what()));
         std::fprintf(stderr,
-                     "usage: spotlane-cli [-C DIR] import CSVFILE | scan [--loc1 T] [--loc2 T] "
+                     "usage: spotlane-cli [-C DIR] import CSVFILE | add ARCHIVE... | months | scan "
+                     "[--loc1 T] [--loc2 T] "
                      "[--km1 T] [--km2 T] [--power T] [--thresh T] [--daylo T] [--dayhi T] "
                      "[--stdout] [--heatmap FILE] [--grid-csv FILE] [--json FILE] [--from YYYY-MM "
                      "--to YYYY-MM [--by-month FILE] [--season-map FILE] [--clickhouse URL "
@@ -165,6 +173,10 @@ int main(int argc, char** argv) {
             ImportCommand(dir, csvPath);
         else if (*load)
             LoadCommand(dir, loadUrl, loadOptions, archives);
+        else if (*add)
+            AddCommand(dir, addInputs);
+        else if (*months)
+            MonthsCommand(dir);
         else
             ScanCommand(dir, scanOptions);
         // What did not reach standard output is a failure like any other.

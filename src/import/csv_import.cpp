@@ -173,6 +173,12 @@ void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
 
 void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
                SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress) {
+    ImportCsvFile(csvPath, dir / kSpotFileName, recordBuffer, reader, progress, nullptr);
+}
+
+void ImportCsvFile(const std::string& csvPath, const std::filesystem::path& recordFile,
+                   SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress,
+                   const CsvFilter& filter) {
     // The CSV first: one that cannot be opened leaves the record file alone.
     if (csvPath == "-")
         reader.big_open_stdin();
@@ -181,10 +187,11 @@ void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
     const ReaderCloser closer(reader);
     // On an error the writer's destructor hands every pending record to the
     // file before the error leaves this function.
-    SpotFileWriter out = SpotFileWriter::create(dir / kSpotFileName);
+    SpotFileWriter out = SpotFileWriter::create(recordFile);
     FileSource file(reader.big_file());
     const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(file);
-    ByteSource& csv = decompressor ? *decompressor : file;
+    ByteSource& bytes = decompressor ? *decompressor : file;
+    ByteSource& csv = filter ? filter(bytes) : bytes;
     try {
         ConvertCsv(csv, out, recordBuffer, progress);
     } catch (const AppError& failure) {

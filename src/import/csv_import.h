@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,3 +39,13 @@ void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
 // zip archive".
 void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
                SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);
+
+// What an import may put between the CSV's bytes (decompressed) and the
+// conversion: a source that hands on the same bytes.
+using CsvFilter = std::function<ByteSource&(ByteSource& csv)>;
+
+// RunImport into the record file `recordFile`, the CSV's bytes read through
+// `filter` when one is given.
+void ImportCsvFile(const std::string& csvPath, const std::filesystem::path& recordFile,
+                   SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress,
+                   const CsvFilter& filter);

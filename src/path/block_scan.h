@@ -18,8 +18,12 @@ inline constexpr int64_t kScanRecordsPerProgress = 1000;
 // locator text and the per-record constants taken out of the loop.
 class SpotEvaluator {
 public:
-    explicit SpotEvaluator(const PathSettings& s)
-        : s_(s), regions_(s), marginOffset_(int64_t{30} + s.dbw - s.thresh) {
+    // `stopAfterLastDay`: the scan of "spotlane.dat" ends at the first
+    // record dated after the last day; a month of the library is read whole,
+    // its order being of no account, and such records are only skipped.
+    explicit SpotEvaluator(const PathSettings& s, bool stopAfterLastDay = true)
+        : s_(s), regions_(s), marginOffset_(int64_t{30} + s.dbw - s.thresh),
+          stopAfterLastDay_(stopAfterLastDay) {
         for (int code = -128; code < 128; ++code)
             bandIndex_[static_cast<uint8_t>(code)] = static_cast<int8_t>(BandIndex(code));
     }
@@ -40,6 +44,8 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             const SpotRecord& r = records[i];
             if (r.day > s_.dayhi) {
+                if (!stopAfterLastDay_)
+                    continue;
                 evaluated = i + 1;
                 break;
             }
@@ -70,6 +76,7 @@ private:
     const PathSettings& s_;
     RegionCache regions_;
     const int64_t marginOffset_; // margin = snr - txDbm + 30 + dbw - thresh
+    const bool stopAfterLastDay_;
     int8_t bandIndex_[256];
     std::vector<uint32_t> matched_;
 };

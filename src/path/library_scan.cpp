@@ -1,11 +1,118 @@
 #include "path/library_scan.h"
 
-#include "core/errors.h"
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
 
-RangeAnswer ScanLibrary(const std::filesystem::path&, const PathSettings&, YearMonth from,
-                        YearMonth to, ProgressSink&) {
+#include "core/errors.h"
+#include "import/spot_file.h"
+#include "path/block_scan.h"
+#include "path/range_export.h"
+#include "records/month_library.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kThousandsPerEvents = 100;
+
+// Months are independent: each thread takes the next month not yet taken and
+// reads it whole into that month's own grid. The calling thread is one of
+// the two and tells the progress after each block it has evaluated.
+class MonthScan {
+public:
+    MonthScan(const fs::path& dir, const PathSettings& settings, std::vector<MonthGrid>& months)
+        : dir_(dir), settings_(settings), months_(months) {}
+
+    // Scans months until none is left or the scan is stopped; `report` is
+    // called after each block with no lock held.
+    template <typename Report> void work(Report report) {
+        SpotEvaluator evaluator(settings_, false);
+        const auto buffer = std::make_unique<SpotRecord[]>(kScanBlockRecords);
+        for (;;) {
+            const std::size_t index = next_.fetch_add(1);
+            if (index >= months_.size() || stopped_.load())
+                return;
+            MonthGrid& month = months_[index];
+            const SpotFileReader records =
+                SpotFileReader::open((dir_ / MonthFileName(month.month)).string());
+            const uint64_t total = records.fileSize() / SPOT_RECORD_SIZE;
+            for (uint64_t first = 0; first < total && !stopped_.load();) {
+                const std::size_t want =
+                    static_cast<std::size_t>(std::min<uint64_t>(total - first, kScanBlockRecords));
+                const std::size_t got = records.readAt(first, buffer.get(), want);
+                evaluator.evaluate(buffer.get(), got, month.grid, month.matchCount);
+                month.recordsRead += static_cast<int64_t>(got);
+                first += got;
+                read_.fetch_add(got);
+                if (got < want)
+                    throw AppError("Read beyond end of file");
+                report(buffer[got - 1]);
+            }
+            if (records.fileSize() % SPOT_RECORD_SIZE != 0)
+                throw AppError("Read beyond end of file");
+        }
+    }
+
+    void stop() { stopped_.store(true); }
+    uint64_t recordsRead() const { return read_.load(); }
+
+private:
+    const fs::path& dir_;
+    const PathSettings& settings_;
+    std::vector<MonthGrid>& months_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stopped_{false};
+    std::atomic<uint64_t> read_{0};
+};
+
+} // namespace
+
+RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearMonth from,
+                        YearMonth to, ProgressSink& progress) {
+    const FileHandle lock = LockLibrary(dir, false);
     RangeAnswer answer;
     answer.from = from;
     answer.to = to;
-    throw AppError("not yet");
+    answer.source = kLibrarySourceName;
+    for (const LibraryMonth& held : ReadLibrary(dir))
+        if (held.month >= from && held.month <= to)
+            answer.months.push_back(MonthGrid{held.month, 0, 0, {}});
+    if (answer.months.empty())
+        throw AppError("The library holds no month from " + RangeText(from, to));
+    CompleteRange(answer);
+
+    progress.showProgress("       "); // a scan starts blank
+    MonthScan scan(dir, settings, answer.months);
+    std::exception_ptr helperFailure;
+    std::thread helper([&scan, &helperFailure] {
+        try {
+            scan.work([](const SpotRecord&) {});
+        } catch (...) {
+            helperFailure = std::current_exception();
+            scan.stop();
+        }
+    });
+    int64_t shown = 0;
+    try {
+        scan.work([&](const SpotRecord& last) {
+            const auto thousands = static_cast<int64_t>(scan.recordsRead() / 1000);
+            if (thousands == shown)
+                return;
+            const bool events = thousands / kThousandsPerEvents != shown / kThousandsPerEvents;
+            shown = thousands;
+            progress.showProgress(ProgressText(thousands, last.day));
+            if (events)
+                progress.processEvents();
+        });
+    } catch (...) {
+        scan.stop();
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (helperFailure)
+        std::rethrow_exception(helperFailure);
+    return answer;
 }

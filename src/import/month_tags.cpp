@@ -1,0 +1,118 @@
+#include "import/month_tags.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/year_month.h"
+#include "import/csv_chunk.h"
+#include "import/loose_real.h"
+#include "import/spot_time.h"
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr std::size_t kTimeDigitsMax = 18;
+
+int64_t floorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// The month of the date `days` days after 1970-01-01 (civil from days, after
+// H. Hinnant), as a YearMonth key.
+int32_t monthOfDays(int64_t days) {
+    const int64_t z = days + 719468;
+    const int64_t era = floorDiv(z, 146097);
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    return static_cast<int32_t>(YearMonth{static_cast<int>(year), static_cast<int>(month)}.key());
+}
+
+} // namespace
+
+int32_t TimeFieldMonth(std::string_view field) {
+    // Whole seconds in plain digits, as the archive writes them.
+    if (!field.empty() && field.size() <= kTimeDigitsMax &&
+        field.find_first_not_of("0123456789") == std::string_view::npos) {
+        int64_t seconds = 0;
+        for (const char c : field)
+            seconds = seconds * 10 + (c - '0');
+        if (seconds > kLastSpotSecond)
+            return MonthTags::kUndated;
+        return monthOfDays(floorDiv(seconds, kSecondsPerDay));
+    }
+    // Any other text: the day is that of the time taken to the millisecond.
+    const double t = TextToRealLoose(field);
+    if (!std::isfinite(t))
+        return MonthTags::kUndated;
+    const long double ms = std::nearbyint(static_cast<long double>(t) * 1000.0L);
+    if (ms < static_cast<long double>(kFirstSpotSecond * 1000) ||
+        ms > static_cast<long double>(kLastSpotSecond * 1000 + 999))
+        return MonthTags::kUndated;
+    return monthOfDays(floorDiv(static_cast<int64_t>(ms), kSecondsPerDay * 1000));
+}
+
+std::size_t MonthTags::readSome(void* data, std::size_t size) {
+    const std::size_t n = inner_.readSome(data, size);
+    scan(static_cast<const char*>(data), n);
+    return n;
+}
+
+void MonthTags::scan(const char* data, std::size_t size) {
+    const char* p = data;
+    const char* const end = data + size;
+    while (p < end) {
+        inLine_ = true;
+        if (commas_ >= 2) {
+            // The time is known: on to the line's end.
+            const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (lf == nullptr)
+                return;
+            p = static_cast<const char*>(lf) + 1;
+            endLine();
+            continue;
+        }
+        const char c = *p++;
+        if (c == '\n') {
+            endLine();
+        } else if (commas_ == 0) {
+            commas_ = c == ',' ? 1 : 0;
+        } else if (c != '\r') {
+            // Field 2 counts only when its comma lies within the tail.
+            if (++tailLength_ > kCsvTailLength) {
+                commas_ = 3; // never counts
+            } else if (c == ',') {
+                commas_ = 2;
+            } else {
+                field2_ += c;
+            }
+        }
+    }
+}
+
+void MonthTags::endLine() {
+    if (commas_ == 2)
+        month_ = TimeFieldMonth(field2_);
+    addLine(month_);
+    inLine_ = false;
+    commas_ = 0;
+    tailLength_ = 0;
+    field2_.clear();
+}
+
+void MonthTags::addLine(int32_t monthKey) {
+    if (!runs_.empty() && runs_.back().monthKey == monthKey && runs_.back().lines < UINT32_MAX)
+        ++runs_.back().lines;
+    else
+        runs_.push_back({monthKey, 1});
+}
+
+const std::vector<MonthTags::Run>& MonthTags::finish() {
+    if (!finished_ && inLine_)
+        endLine();
+    finished_ = true;
+    return runs_;
+}
