@@ -104,6 +104,7 @@ cases=(
     "across the 180th meridian|--from 2020-01 --to 2020-05 --loc1 RL90xm --km1 1000 --loc2 AL00am --km2 1000"
     "4-character locators|--from 2020-01 --to 2020-05 --loc1 EM89 --loc2 JN18 --km1 500 --km2 500"
     "a day range|--from 2020-01 --to 2020-05 --daylo 5 --dayhi 12"
+    "the last days of the months|--from 2020-01 --to 2020-05 --daylo 30 --dayhi 31"
     "a path without spots|--from 2020-01 --to 2020-05 --loc1 AA00aa --loc2 AA00ab --km1 1 --km2 1"
     "invalid station locators|--from 2020-01 --to 2020-05 --loc1 SM89bt --loc2 ZZ"
     "power and threshold|--from 2019-12 --to 2020-06 --power 5 --thresh -20"

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/errors.h"
 
@@ -26,19 +27,37 @@ std::string locator(const ScanColumns& columns, const std::string& name) {
     return "substring(" + column(columns, name, "''") + ", 1, 6)";
 }
 
-// The rows of the months, restricted to the settings' days.
+int nextMonth(int month) {
+    return month % 100 == 12 ? (month / 100 + 1) * 100 + 1 : month + 1;
+}
+
+// `time` from `first` to `last` seconds, both included, within a DateTime.
+std::string between(const std::string& time, int64_t first, int64_t last) {
+    return time + " >= toDateTime(" + std::to_string(std::clamp<int64_t>(first, 0, kLastDateTime)) +
+           ") AND " + time + " <= toDateTime(" +
+           std::to_string(std::clamp<int64_t>(last, 0, kLastDateTime)) + ")";
+}
+
+// The rows of the months; with `withDays`, only those of the settings' days
+// of each month, as plain time intervals (cheaper for the server than the
+// day of every row, and its index can use them).
 std::string rangeCondition(const ScanColumns& columns, int fromMonth, int toMonth,
                            const PathSettings& s, bool withDays) {
-    const int64_t first = std::clamp<int64_t>(MonthStartUtc(fromMonth), 0, kLastDateTime);
-    const int next = toMonth % 100 == 12 ? (toMonth / 100 + 1) * 100 + 1 : toMonth + 1;
-    const int64_t last = std::clamp<int64_t>(MonthStartUtc(next) - 1, 0, kLastDateTime);
     const std::string time = column(columns, "time", "toDateTime(0)");
-    std::string where = time + " >= toDateTime(" + std::to_string(first) + ") AND " + time +
-                        " <= toDateTime(" + std::to_string(last) + ")";
-    if (withDays)
-        where += " AND toDayOfMonth(" + time + ", 'UTC') BETWEEN " + std::to_string(s.daylo) +
-                 " AND " + std::to_string(s.dayhi);
-    return where;
+    const int64_t end = MonthStartUtc(nextMonth(toMonth)) - 1;
+    if (!withDays || (s.daylo <= 1 && s.dayhi >= 31))
+        return between(time, MonthStartUtc(fromMonth), end);
+    std::string intervals;
+    for (int month = fromMonth; month <= toMonth; month = nextMonth(month)) {
+        const int64_t start = MonthStartUtc(month);
+        const int64_t monthEnd = MonthStartUtc(nextMonth(month)) - 1;
+        const int64_t first = start + (std::max(s.daylo, 1) - int64_t{1}) * 86400;
+        const int64_t last = std::min(monthEnd, start + std::min(s.dayhi, 31) * int64_t{86400} - 1);
+        if (first > last)
+            continue;
+        intervals += (intervals.empty() ? "(" : " OR (") + between(time, first, last) + ")";
+    }
+    return intervals.empty() ? "0" : "(" + intervals + ")";
 }
 
 // The answer's rows, each split into its fields.
@@ -123,12 +142,18 @@ std::vector<ClickHouseMonth> ClickHouseScan(const ClickHouseServer& server,
     const std::string days = rangeCondition(columns, fromMonth, toMonth, s, true);
     const std::string rx = locator(columns, "rx_loc");
     const std::string tx = locator(columns, "tx_loc");
+    // Two DISTINCTs cost the server far less than one over both columns.
     std::string region1;
     std::string region2;
+    std::unordered_set<std::string> tested;
+    const auto distinct = [&](const std::string& loc) {
+        return "SELECT DISTINCT " + loc + " FROM " + table.sql() + " WHERE " + days;
+    };
     for (const auto& row : rows(ClickHouseQuery(
-             server, "SELECT DISTINCT arrayJoin([" + rx + ", " + tx + "]) FROM " + table.sql() +
-                         " WHERE " + days + " FORMAT TabSeparated"))) {
+             server, distinct(rx) + " UNION ALL " + distinct(tx) + " FORMAT TabSeparated"))) {
         const std::string& text = row.at(0);
+        if (!tested.insert(text).second)
+            continue;
         const RegionHits hits = LocatorRegions(toLocator(text), s);
         if (hits.inRegion1)
             region1 += TsvEscape(text) + "\n";
