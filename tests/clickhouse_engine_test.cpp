@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,49 @@ TEST(ClickHouseMonthTest, MonthsAndTheirFirstSecondInUtc) {
     EXPECT_EQ(MonthOfTime(4294967295u), 210602);
 }
 
+// A RowBinary row read back by the columns' types, its fields joined by tabs.
+std::string rowText(std::string_view row) {
+    std::string text;
+    std::size_t at = 0;
+    const auto number = [&](auto value) {
+        EXPECT_LE(at + sizeof value, row.size());
+        std::memcpy(&value, row.data() + at, sizeof value);
+        at += sizeof value;
+        return std::to_string(value);
+    };
+    for (const auto& [name, type] : ArchiveRowConverter::kColumns) {
+        const std::string_view t = type;
+        std::string field;
+        if (t == "UInt64")
+            field = number(uint64_t{});
+        else if (t.starts_with("DateTime"))
+            field = number(uint32_t{});
+        else if (t == "Int8")
+            field = number(int8_t{});
+        else if (t == "Int16")
+            field = number(int16_t{});
+        else if (t == "UInt16")
+            field = number(uint16_t{});
+        else { // String: LEB128 length, bytes
+            uint64_t length = 0;
+            for (int shift = 0;; shift += 7) {
+                const auto byte = static_cast<uint8_t>(row.at(at++));
+                length |= uint64_t{byte & 0x7Fu} << shift;
+                if ((byte & 0x80) == 0)
+                    break;
+            }
+            field = std::string(row.substr(at, length));
+            at += length;
+        }
+        text += (text.empty() ? "" : "\t") + field;
+    }
+    EXPECT_EQ(at, row.size());
+    return text;
+}
+
 // The row of one line: the archive's fields in the table's column order.
 std::string rowOf(ArchiveRowConverter& c, const std::string& line, int64_t number = 1) {
-    return std::string(c.convert(line, number).tsv);
+    return rowText(c.convert(line, number).binary);
 }
 
 TEST(ArchiveRowTest, ALineBecomesTheTablesRow) {
@@ -109,11 +150,11 @@ TEST(ArchiveRowTest, ALineBecomesTheTablesRow) {
     EXPECT_EQ(rowOf(c, "7,1583024400,CALL1,FN42ab,-21,14.0971,CALL2,JO62,37,0,6000,300,14,"
                        "2.2.2,0"),
               "7\t1583024400\tCALL1\tFN42ab\t-21\t14097100\tCALL2\tJO62\t37\t0\t6000\t300\t14\t"
-              "2.2.2\t0\n");
+              "2.2.2\t0");
     // The import's low bits for S/N and power, 16 for the band; a locator as
     // it is; carriage returns are the caller's to remove.
     EXPECT_EQ(rowOf(c, "8,1583024400.9996,a\tb,em89BT12,200,0.4742,X,,-300,-1,0,359,1296,,-128"),
-              "8\t1583024401\ta\\tb\tem89BT12\t-56\t474200\tX\t\t-44\t-1\t0\t359\t1296\t\t-128\n");
+              "8\t1583024401\ta\tb\tem89BT12\t-56\t474200\tX\t\t-44\t-1\t0\t359\t1296\t\t-128");
 }
 
 TEST(ArchiveRowTest, FieldsALineLacksKeepThePreviousLinesValues) {
@@ -122,10 +163,10 @@ TEST(ArchiveRowTest, FieldsALineLacksKeepThePreviousLinesValues) {
     // The band is the last field here and no comma follows it: the import
     // keeps the previous band, and so does the row.
     EXPECT_EQ(rowOf(c, "2,1583028000,C,EM89,-5,7.0386,D,JN18,23,1,100,20,7"),
-              "2\t1583028000\tC\tEM89\t-5\t7038600\tD\tJN18\t23\t1\t100\t20\t14\t2.2.2\t0\n");
+              "2\t1583028000\tC\tEM89\t-5\t7038600\tD\tJN18\t23\t1\t100\t20\t14\t2.2.2\t0");
     const ArchiveRowConverter::Row empty = c.convert("", 3);
-    EXPECT_EQ(empty.tsv,
-              "2\t1583028000\tC\tEM89\t-5\t7038600\tD\tJN18\t23\t1\t100\t20\t14\t2.2.2\t0\n");
+    EXPECT_EQ(rowText(empty.binary),
+              "2\t1583028000\tC\tEM89\t-5\t7038600\tD\tJN18\t23\t1\t100\t20\t14\t2.2.2\t0");
     EXPECT_EQ(empty.time, 1583028000u);
 }
 
@@ -180,9 +221,9 @@ TEST(ArchiveRowTest, FrequencyInWholeHertz) {
                  {".5", "500000"},          {"7.0386005", "7038601"}, {"7.0386004", "7038600"}};
     for (const auto& c : cases) {
         ArchiveRowConverter converter;
-        const std::string row = std::string(
-            converter.convert(std::string("1,0,A,B,0,") + c.mhz + ",C,D,0,0,0,0,14,v,0", 1).tsv);
-        EXPECT_NE(row.find(std::string("\t") + c.hz + "\t"), std::string::npos) << c.mhz << row;
+        EXPECT_EQ(rowOf(converter, std::string("1,0,A,B,0,") + c.mhz + ",C,D,0,0,0,0,14,v,0"),
+                  std::string("1\t0\tA\tB\t0\t") + c.hz + "\tC\tD\t0\t0\t0\t0\t14\tv\t0")
+            << c.mhz;
     }
 }
 

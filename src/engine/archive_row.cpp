@@ -1,12 +1,13 @@
 #include "engine/archive_row.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/convert.h"
 #include "core/errors.h"
-#include "engine/clickhouse_http.h"
 #include "import/loose_real.h"
 
 namespace {
@@ -110,9 +111,23 @@ std::optional<uint32_t> timeOf(std::string_view text) {
     return static_cast<uint32_t>(seconds);
 }
 
-void appendField(std::string& row, std::string_view text) {
-    row += TsvEscape(text);
-    row += '\t';
+// RowBinary: numbers little-endian in their column's width, strings as
+// their length (LEB128) and bytes.
+template <class T> void appendNumber(std::string& row, T value) {
+    static_assert(std::endian::native == std::endian::little);
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    row.append(bytes, sizeof(T));
+}
+
+void appendString(std::string& row, std::string_view text) {
+    uint64_t n = text.size();
+    do {
+        const auto low = static_cast<char>(n & 0x7F);
+        n >>= 7;
+        row += static_cast<char>(low | (n != 0 ? 0x80 : 0));
+    } while (n != 0);
+    row.append(text);
 }
 
 } // namespace
@@ -170,21 +185,21 @@ ArchiveRowConverter::Row ArchiveRowConverter::convert(std::string_view line, int
     if (seen_[kTime])
         result.time = timeOf(fields_[kTime]);
     row_.clear();
-    row_ += std::to_string(id) + '\t';
-    row_ += std::to_string(result.time.value_or(0)) + '\t';
-    appendField(row_, fields_[kRxSign]);
-    appendField(row_, fields_[kRxLoc]);
-    row_ += std::to_string(snr) + '\t';
-    row_ += std::to_string(hz) + '\t';
-    appendField(row_, fields_[kTxSign]);
-    appendField(row_, fields_[kTxLoc]);
-    row_ += std::to_string(power) + '\t';
-    row_ += std::to_string(drift) + '\t';
-    row_ += std::to_string(distance) + '\t';
-    row_ += std::to_string(azimuth) + '\t';
-    row_ += std::to_string(band) + '\t';
-    appendField(row_, fields_[kVersion]);
-    row_ += std::to_string(code) + '\n';
-    result.tsv = row_;
+    appendNumber(row_, id);
+    appendNumber(row_, result.time.value_or(0));
+    appendString(row_, fields_[kRxSign]);
+    appendString(row_, fields_[kRxLoc]);
+    appendNumber(row_, snr);
+    appendNumber(row_, hz);
+    appendString(row_, fields_[kTxSign]);
+    appendString(row_, fields_[kTxLoc]);
+    appendNumber(row_, power);
+    appendNumber(row_, static_cast<int8_t>(drift));
+    appendNumber(row_, static_cast<uint16_t>(distance));
+    appendNumber(row_, static_cast<uint16_t>(azimuth));
+    appendNumber(row_, band);
+    appendString(row_, fields_[kVersion]);
+    appendNumber(row_, static_cast<int8_t>(code));
+    result.binary = row_;
     return result;
 }

@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-// One archive line as a row of the public archive's table, TabSeparated in
-// the column order of kArchiveColumns. The line is read as the import reads
+// One archive line as a row of the public archive's table, in ClickHouse's
+// RowBinary format (the cheapest for the server to read) and the column order
+// of kColumns. The line is read as the import reads
 // it: fields end at a comma (field 15, the last, at the line's end), a field
 // the line does not supply keeps the previous line's value, S/N and power
 // keep their low 8 bits, the band its low 16, and the import's message for
@@ -36,7 +37,7 @@ public:
 
     struct Row {
         std::optional<uint32_t> time; // none: undated, or outside 1970 .. 2106
-        std::string_view tsv;         // the row with its line feed; valid until the next call
+        std::string_view binary;      // the row; valid until the next call
     };
 
     // Converts line number `lineNumber` (for messages, 1-based), carriage

@@ -224,6 +224,8 @@ void ClickHouseInsert(const ClickHouseServer& server, const std::string& sql,
     curl_easy_setopt(c.get(), CURLOPT_POST, 1L);
     curl_easy_setopt(c.get(), CURLOPT_READFUNCTION, readBody);
     curl_easy_setopt(c.get(), CURLOPT_READDATA, &producer);
+    // Large pieces: fewer calls and writes for a month of rows.
+    curl_easy_setopt(c.get(), CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024 * 1024);
     std::unique_ptr<curl_slist, ListDeleter> headers(
         curl_slist_append(curl_slist_append(nullptr, "Expect:"), "Transfer-Encoding: chunked"));
     curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, headers.get());

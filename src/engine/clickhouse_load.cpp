@@ -66,7 +66,7 @@ private:
         if (row.time) {
             ++months_[MonthOfTime(*row.time)];
             day = DayOfMonth(*row.time);
-            out_.append(row.tsv);
+            out_.append(row.binary);
         } else {
             ++undated_;
         }
@@ -158,7 +158,19 @@ void PrepareLoadTable(const ClickHouseServer& server, const ClickHouseTable& tab
     if (engine.size() < 9 || engine.compare(engine.size() - 9, 9, "MergeTree") != 0)
         throw AppError::quoting("Table " + table.name() + " is a ", engine,
                                 " table; only a MergeTree table can be loaded");
-    CheckScanColumns(server, table);
+    // Rows go as RowBinary, which the server reads only into these very types.
+    const std::map<std::string, std::string> types = ColumnTypes(server, table);
+    for (const auto& [name, type] : ArchiveRowConverter::kColumns) {
+        const auto found = types.find(name);
+        if (found == types.end())
+            throw AppError("Table " + table.name() + " has no column " + name);
+        const std::string& is = found->second;
+        const bool same = is == type || (std::string_view(type).starts_with("DateTime") &&
+                                         (is == "DateTime" || is.starts_with("DateTime('")));
+        if (!same)
+            throw AppError::quoting("Column " + std::string(name) + " of " + table.name() + " is ",
+                                    found->second, std::string("; load writes ") + type);
+    }
 }
 
 LoadSummary LoadArchive(const ClickHouseServer& server, const ClickHouseTable& table,
@@ -169,7 +181,7 @@ LoadSummary LoadArchive(const ClickHouseServer& server, const ClickHouseTable& t
 
     RowStream rows(csv, progress);
     ClickHouseInsert(server,
-                     "INSERT INTO " + staging.sql() + " (" + columnList() + ") FORMAT TabSeparated",
+                     "INSERT INTO " + staging.sql() + " (" + columnList() + ") FORMAT RowBinary",
                      [&rows](char* buffer, std::size_t size) { return rows.fill(buffer, size); });
 
     LoadSummary summary;

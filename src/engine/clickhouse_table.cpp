@@ -68,7 +68,8 @@ ColumnType ParseColumnType(std::string_view type) {
     return result;
 }
 
-ScanColumns CheckScanColumns(const ClickHouseServer& server, const ClickHouseTable& table) {
+std::map<std::string, std::string> ColumnTypes(const ClickHouseServer& server,
+                                               const ClickHouseTable& table) {
     const std::string answer = ClickHouseQuery(
         server,
         "SELECT name, type FROM system.columns WHERE database = " + SqlString(table.database) +
@@ -87,6 +88,11 @@ ScanColumns CheckScanColumns(const ClickHouseServer& server, const ClickHouseTab
     }
     if (types.empty())
         throw AppError("Table " + table.name() + " does not exist on the ClickHouse server");
+    return types;
+}
+
+ScanColumns CheckScanColumns(const ClickHouseServer& server, const ClickHouseTable& table) {
+    const std::map<std::string, std::string> types = ColumnTypes(server, table);
     ScanColumns columns;
     for (const auto& [name, expected] : kScanColumns) {
         const auto found = types.find(name);

@@ -29,6 +29,11 @@ struct ColumnType {
 };
 ColumnType ParseColumnType(std::string_view type);
 
+// Each column's name and type. Fails when the table does not exist ("Table
+// DB.T does not exist on the ClickHouse server") and as ClickHouseQuery.
+std::map<std::string, std::string> ColumnTypes(const ClickHouseServer& server,
+                                               const ClickHouseTable& table);
+
 // The columns a scan reads, with whether each may be NULL. Fails when the
 // table does not exist ("Table DB.T does not exist on the ClickHouse
 // server"), lacks one of them ("Table DB.T has no column C") or holds one of

@@ -1,7 +1,8 @@
 # Real ClickHouse servers for the tests, as ordinary processes: loopback
 # ports found free at run time, data in a temporary folder, the time zone of
 # config.xml. Source it after check.sh; call ch_start, and ch_stop from the
-# script's EXIT trap so that the servers stop on failure too.
+# script's EXIT trap so that the servers stop on failure too. Safe under
+# set -e.
 #
 # After `ch_start DIR N` (N = 1 or 2 servers) server i (0-based) answers HTTP
 # on ${ch_http[i]} and the native protocol on ${ch_tcp[i]}; the user "ham"
@@ -67,15 +68,15 @@ ch_wait_ready() { # ch_wait_ready I: up to 60 s for the server's /ping
 }
 
 ch_kill() { # ch_kill I: server I dies at once, as a crash would end it
-    kill -KILL "${ch_pids[$1]}" 2>/dev/null
-    wait "${ch_pids[$1]}" 2>/dev/null
+    kill -KILL "${ch_pids[$1]}" 2>/dev/null || :
+    wait "${ch_pids[$1]}" 2>/dev/null || :
     ch_pids[$1]=""
 }
 
 ch_stop() {
     local pid
     for pid in "${ch_pids[@]}"; do
-        [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null
+        [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null || :
     done
     for pid in "${ch_pids[@]}"; do
         [ -n "$pid" ] || continue
@@ -84,8 +85,8 @@ ch_stop() {
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
-        kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        kill -KILL "$pid" 2>/dev/null || :
+        wait "$pid" 2>/dev/null || :
     done
     ch_pids=()
 }
