@@ -8,6 +8,7 @@
 
 #include "core/convert.h"
 #include "core/errors.h"
+#include "core/year_month.h"
 #include "import/loose_real.h"
 
 namespace {
@@ -133,16 +134,8 @@ void appendString(std::string& row, std::string_view text) {
 } // namespace
 
 int MonthOfTime(uint32_t seconds) {
-    // Civil date from days since 1970-01-01 (proleptic Gregorian).
-    const int64_t z = seconds / 86400 + 719468;
-    const int64_t era = z / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    return static_cast<int>(year * 100 + month);
+    const YearMonth month = MonthOfDay(seconds / 86400);
+    return month.year * 100 + month.month;
 }
 
 ArchiveRowConverter::Row ArchiveRowConverter::convert(std::string_view line, int64_t lineNumber) {

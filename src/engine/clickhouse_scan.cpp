@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/errors.h"
+#include "core/year_month.h"
 
 namespace {
 
@@ -106,15 +107,7 @@ std::string bandExpression(const ScanColumns& columns) {
 } // namespace
 
 int64_t MonthStartUtc(int month) {
-    // Days from 1970-01-01 to the first of the month (proleptic Gregorian).
-    int64_t y = month / 100;
-    const int64_t m = month % 100;
-    y -= m <= 2 ? 1 : 0;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return (era * 146097 + doe - 719468) * 86400;
+    return FirstDayOf(YearMonth{month / 100, month % 100}) * 86400;
 }
 
 std::vector<ClickHouseMonth> ClickHouseScan(const ClickHouseServer& server,
