@@ -270,6 +270,19 @@ std::vector<std::string> TsvFields(std::string_view line) {
     return fields;
 }
 
+std::vector<std::vector<std::string>> TsvRows(std::string_view answer) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = 0;
+    while (start < answer.size()) {
+        std::size_t end = answer.find('\n', start);
+        if (end == std::string_view::npos)
+            end = answer.size();
+        rows.push_back(TsvFields(answer.substr(start, end - start)));
+        start = end + 1;
+    }
+    return rows;
+}
+
 std::string TsvEscape(std::string_view field) {
     std::string out;
     out.reserve(field.size());

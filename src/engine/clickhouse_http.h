@@ -54,6 +54,8 @@ void ClickHouseInsert(const ClickHouseServer& server, const std::string& sql,
 // TabSeparated text: one row's fields with the escapes undone (\t \n \\ \'
 // \0 \b \f \r), and a field escaped for a row of external data.
 std::vector<std::string> TsvFields(std::string_view line);
+// Every row of a TabSeparated answer, split into its fields.
+std::vector<std::vector<std::string>> TsvRows(std::string_view answer);
 std::string TsvEscape(std::string_view field);
 
 // A string as a ClickHouse string literal in single quotes.

@@ -61,20 +61,6 @@ std::string rangeCondition(const ScanColumns& columns, int fromMonth, int toMont
     return intervals.empty() ? "0" : "(" + intervals + ")";
 }
 
-// The answer's rows, each split into its fields.
-std::vector<std::vector<std::string>> rows(const std::string& answer) {
-    std::vector<std::vector<std::string>> out;
-    std::size_t start = 0;
-    while (start < answer.size()) {
-        std::size_t end = answer.find('\n', start);
-        if (end == std::string::npos)
-            end = answer.size();
-        out.push_back(TsvFields(std::string_view(answer).substr(start, end - start)));
-        start = end + 1;
-    }
-    return out;
-}
-
 int64_t number(const std::vector<std::string>& row, std::size_t i) {
     int64_t value = 0;
     if (i >= row.size())
@@ -119,7 +105,7 @@ std::vector<ClickHouseMonth> ClickHouseScan(const ClickHouseServer& server,
 
     // The months the table holds, and their rows.
     std::map<int, ClickHouseMonth> months;
-    for (const auto& row : rows(ClickHouseQuery(
+    for (const auto& row : TsvRows(ClickHouseQuery(
              server, "SELECT " + monthOf + " AS m, count() FROM " + table.sql() + " WHERE " +
                          rangeCondition(columns, fromMonth, toMonth, s, false) +
                          " GROUP BY m FORMAT TabSeparated"))) {
@@ -142,7 +128,7 @@ std::vector<ClickHouseMonth> ClickHouseScan(const ClickHouseServer& server,
     const auto distinct = [&](const std::string& loc) {
         return "SELECT DISTINCT " + loc + " FROM " + table.sql() + " WHERE " + days;
     };
-    for (const auto& row : rows(ClickHouseQuery(
+    for (const auto& row : TsvRows(ClickHouseQuery(
              server, distinct(rx) + " UNION ALL " + distinct(tx) + " FORMAT TabSeparated"))) {
         const std::string& text = row.at(0);
         if (!tested.insert(text).second)
@@ -164,7 +150,7 @@ std::vector<ClickHouseMonth> ClickHouseScan(const ClickHouseServer& server,
             days + " AND ((" + rx + " IN region1 AND " + tx + " IN region2) OR (" + tx +
             " IN region1 AND " + rx + " IN region2)) GROUP BY m, h, b FORMAT TabSeparated";
         const int64_t offset = int64_t{30} + s.dbw - s.thresh;
-        for (const auto& row : rows(ClickHouseQuery(
+        for (const auto& row : TsvRows(ClickHouseQuery(
                  server, sql,
                  {{"region1", "loc String", region1}, {"region2", "loc String", region2}}))) {
             const auto found = months.find(static_cast<int>(number(row, 0)));

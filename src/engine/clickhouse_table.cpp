@@ -75,17 +75,9 @@ std::map<std::string, std::string> ColumnTypes(const ClickHouseServer& server,
         "SELECT name, type FROM system.columns WHERE database = " + SqlString(table.database) +
             " AND table = " + SqlString(table.table) + " FORMAT TabSeparated");
     std::map<std::string, std::string> types;
-    std::size_t start = 0;
-    while (start < answer.size()) {
-        std::size_t end = answer.find('\n', start);
-        if (end == std::string::npos)
-            end = answer.size();
-        const std::vector<std::string> fields =
-            TsvFields(std::string_view(answer).substr(start, end - start));
+    for (const std::vector<std::string>& fields : TsvRows(answer))
         if (fields.size() == 2)
             types[fields[0]] = fields[1];
-        start = end + 1;
-    }
     if (types.empty())
         throw AppError("Table " + table.name() + " does not exist on the ClickHouse server");
     return types;
