@@ -23,6 +23,8 @@ struct ScanOptions {
     // The range from a ClickHouse server instead of the library.
     std::optional<std::string> clickhouse;
     ClickHouseOptions server;
+    // The picture's margin colours, "LO:HI" in dB.
+    std::optional<std::string> marginScale;
 };
 
 // The usage error of the range options (a malformed month, only one end,
