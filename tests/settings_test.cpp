@@ -4,7 +4,7 @@
 
 #include "core/settings.h"
 #include "error_message.h"
-#include "path/locator.h"
+#include "core/locator.h"
 
 TEST(SettingsTest, StartupLeavesTheDefaultsCommitted) {
     const PathSettings s = StartupSettings('.');
