@@ -93,7 +93,6 @@ csv_case() { # csv_case NAME MESSAGE CSV
     works "$1" user_cli -C "$dir" import "$work/small.csv"
     check "$1: records of the next import" same "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
 }
-# The CSV is opened for reading and writing, so the user must own it.
 own "$work/small.csv"
 csv_case "missing CSV" "File not found." "$work/none.csv"
 csv_case "CSV in a missing folder" "Invalid filename." "$work/nowhere/month.csv"
@@ -103,12 +102,27 @@ if [ $perms = yes ]; then
     cp "$work/small.csv" "$work/unreadable.csv" && own "$work/unreadable.csv"
     chmod 000 "$work/unreadable.csv"
     csv_case "unreadable CSV" "File access denied." "$work/unreadable.csv"
-    cp "$work/small.csv" "$work/read-only.csv" && own "$work/read-only.csv"
-    chmod 444 "$work/read-only.csv"
-    csv_case "read-only CSV" "File access denied." "$work/read-only.csv"
 else
     skip "unreadable CSV" "$why"
-    skip "read-only CSV" "$why"
+fi
+
+# A command only reads its input: an archive the user may read but not write
+# (read-only media, another user's file) imports, and a read-only
+# spotlane.dat scans.
+fresh "read-only inputs"
+if [ $perms = yes ]; then
+    cp "$work/small.csv" "$work/read-only.csv"
+    chmod 444 "$work/read-only.csv"
+    chmod 644 "$dir/spotlane.dat"
+    works "read-only CSV" user_cli -C "$dir" import "$work/read-only.csv"
+    check "read-only CSV: records" same "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
+    chmod 444 "$dir/spotlane.dat"
+    works "read-only spotlane.dat, scan" user_cli -C "$dir" scan
+    check "read-only spotlane.dat, scan: report" same \
+        "$(same "$work/small/spotlane.txt" "$dir/spotlane.txt")"
+    chmod 644 "$dir/spotlane.dat"
+else
+    skip "read-only inputs" "$why"
 fi
 
 # spotlane.dat cannot be created: nothing is written, an old file stays.
@@ -168,14 +182,11 @@ scan_case "spotlane.dat is a folder, scan" "File access denied." \
 scan_case "spotlane.txt is a folder" "File access denied." \
     'rm "$dir/spotlane.txt"; mkdir "$dir/spotlane.txt"' 'rmdir "$dir/spotlane.txt"' folder
 if [ $perms = yes ]; then
-    scan_case "read-only spotlane.dat, scan" "File access denied." \
-        'chmod 444 "$dir/spotlane.dat"' 'chmod 644 "$dir/spotlane.dat"' "old report"
     scan_case "read-only spotlane.txt" "File access denied." \
         'chmod 444 "$dir/spotlane.txt"' 'chmod 644 "$dir/spotlane.txt"' "old report"
     scan_case "read-only folder, scan" "File access denied." \
         'rm "$dir/spotlane.txt"; chmod 555 "$dir"' 'chmod 755 "$dir"' none
 else
-    skip "read-only spotlane.dat, scan" "$why"
     skip "read-only spotlane.txt" "$why"
     skip "read-only folder, scan" "$why"
 fi
@@ -267,6 +278,19 @@ fails_out "report to a full standard output" "Disk full." /dev/full "$cli" -C "$
 check "report to a full standard output: report file complete" same \
     "$(same "$work/small/spotlane.txt" "$dir/spotlane.txt")"
 fails_out "report to a closed standard output" "I/O error 9." closed "$cli" -C "$dir" scan --stdout
+# A command started with standard output closed, that writes nothing there,
+# succeeds: no file it opens takes the place of the closed descriptor.
+mkdir "$work/closed"
+"$cli" -C "$work/closed" import "$work/small.csv" >&- 2>"$work/err"
+check "import with standard output closed" "0 " "$? $(cat "$work/err")"
+check "import with standard output closed: records" same \
+    "$(same "$work/small/spotlane.dat" "$work/closed/spotlane.dat")"
+"$cli" -C "$work/closed" scan >&- 2>"$work/err"
+check "scan with standard output closed" "0 " "$? $(cat "$work/err")"
+check "scan with standard output closed: report" same \
+    "$(same "$work/small/spotlane.txt" "$work/closed/spotlane.txt")"
+"$cli" -C "$work/closed" import - <&- 2>"$work/err"
+check "import of a closed standard input" "1 spotlane-cli: I/O error 9." "$? $(cat "$work/err")"
 fails_out "version to a full standard output" "Disk full." /dev/full "$cli" --version
 fails_out "help to a full standard output" "Disk full." /dev/full "$cli" --help
 ln -s /dev/full "$work/full.txt"
