@@ -94,14 +94,15 @@ csv_case() { # csv_case NAME MESSAGE CSV
     check "$1: records of the next import" same "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
 }
 own "$work/small.csv"
-csv_case "missing CSV" "File not found." "$work/none.csv"
-csv_case "CSV in a missing folder" "Invalid filename." "$work/nowhere/month.csv"
+# Each message names the file, or the folder that is missing.
+csv_case "missing CSV" "$work/none.csv: File not found." "$work/none.csv"
+csv_case "CSV in a missing folder" "$work/nowhere: Invalid filename." "$work/nowhere/month.csv"
 mkdir "$work/folder.csv"
-csv_case "CSV is a folder" "File access denied." "$work/folder.csv"
+csv_case "CSV is a folder" "$work/folder.csv: File access denied." "$work/folder.csv"
 if [ $perms = yes ]; then
     cp "$work/small.csv" "$work/unreadable.csv" && own "$work/unreadable.csv"
     chmod 000 "$work/unreadable.csv"
-    csv_case "unreadable CSV" "File access denied." "$work/unreadable.csv"
+    csv_case "unreadable CSV" "$work/unreadable.csv: File access denied." "$work/unreadable.csv"
 else
     skip "unreadable CSV" "$why"
 fi
@@ -129,7 +130,7 @@ fi
 fresh "read-only spotlane.dat, import"
 if [ $perms = yes ]; then
     chmod 444 "$dir/spotlane.dat"
-    fails "read-only spotlane.dat, import" "File access denied." user_cli -C "$dir" import "$work/small.csv"
+    fails "read-only spotlane.dat, import" "$dir/spotlane.dat: File access denied." user_cli -C "$dir" import "$work/small.csv"
     check "read-only spotlane.dat, import: untouched" same "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
     chmod 644 "$dir/spotlane.dat"
     works "read-only spotlane.dat, import" user_cli -C "$dir" import "$work/small.csv"
@@ -139,7 +140,7 @@ fi
 
 fresh "spotlane.dat is a folder, import"
 rm "$dir/spotlane.dat" && mkdir "$dir/spotlane.dat"
-fails "spotlane.dat is a folder, import" "File access denied." user_cli -C "$dir" import "$work/small.csv"
+fails "spotlane.dat is a folder, import" "$dir/spotlane.dat: File access denied." user_cli -C "$dir" import "$work/small.csv"
 check "spotlane.dat is a folder, import: still a folder" yes "$([ -d "$dir/spotlane.dat" ] && echo yes)"
 rmdir "$dir/spotlane.dat"
 works "spotlane.dat is a folder, import" user_cli -C "$dir" import "$work/small.csv"
@@ -147,7 +148,7 @@ works "spotlane.dat is a folder, import" user_cli -C "$dir" import "$work/small.
 fresh "read-only folder, import"
 if [ $perms = yes ]; then
     rm "$dir/spotlane.dat" && chmod 555 "$dir"
-    fails "read-only folder, import" "File access denied." user_cli -C "$dir" import "$work/small.csv"
+    fails "read-only folder, import" "$dir/spotlane.dat: File access denied." user_cli -C "$dir" import "$work/small.csv"
     check "read-only folder, import: no spotlane.dat" missing "$(exists "$dir/spotlane.dat")"
     chmod 755 "$dir"
     works "read-only folder, import" user_cli -C "$dir" import "$work/small.csv"
@@ -165,26 +166,27 @@ report_state() {
         echo none
     fi
 }
-scan_case() { # scan_case NAME MESSAGE BREAK REPAIR REPORT_LEFT
-    fresh "$1"
-    eval "$3"
-    fails "$1" "$2" user_cli -C "$dir" scan
-    check "$1: report left" "$5" "$(report_state)"
-    eval "$4"
-    works "$1" user_cli -C "$dir" scan
-    check "$1: report of the next scan" same "$(same "$work/small/spotlane.txt" "$dir/spotlane.txt")"
+scan_case() { # scan_case NAME FILE MESSAGE BREAK REPAIR REPORT_LEFT: FILE is the one named
+    local name=$1 file=$2 message=$3 break=$4 repair=$5 left=$6
+    fresh "$name"
+    eval "$break"
+    fails "$name" "$dir/$file: $message" user_cli -C "$dir" scan
+    check "$name: report left" "$left" "$(report_state)"
+    eval "$repair"
+    works "$name" user_cli -C "$dir" scan
+    check "$name: report of the next scan" same "$(same "$work/small/spotlane.txt" "$dir/spotlane.txt")"
 }
-scan_case "missing spotlane.dat" "File not found." \
+scan_case "missing spotlane.dat" spotlane.dat "File not found. Import a monthly archive first." \
     'rm "$dir/spotlane.dat"' 'cp "$work/small/spotlane.dat" "$dir"; own "$dir"' "old report"
-scan_case "spotlane.dat is a folder, scan" "File access denied." \
+scan_case "spotlane.dat is a folder, scan" spotlane.dat "File access denied." \
     'rm "$dir/spotlane.dat"; mkdir "$dir/spotlane.dat"' \
     'rmdir "$dir/spotlane.dat"; cp "$work/small/spotlane.dat" "$dir"; own "$dir"' "old report"
-scan_case "spotlane.txt is a folder" "File access denied." \
+scan_case "spotlane.txt is a folder" spotlane.txt "File access denied." \
     'rm "$dir/spotlane.txt"; mkdir "$dir/spotlane.txt"' 'rmdir "$dir/spotlane.txt"' folder
 if [ $perms = yes ]; then
-    scan_case "read-only spotlane.txt" "File access denied." \
+    scan_case "read-only spotlane.txt" spotlane.txt "File access denied." \
         'chmod 444 "$dir/spotlane.txt"' 'chmod 644 "$dir/spotlane.txt"' "old report"
-    scan_case "read-only folder, scan" "File access denied." \
+    scan_case "read-only folder, scan" spotlane.txt "File access denied." \
         'rm "$dir/spotlane.txt"; chmod 555 "$dir"' 'chmod 755 "$dir"' none
 else
     skip "read-only spotlane.txt" "$why"
@@ -247,10 +249,10 @@ if [ "${SPOTLANE_SANITIZED:-0}" = 1 ]; then
     skip "no descriptors" "the sanitizer runtime needs descriptors of its own"
 else
     fresh "no descriptors"
-    fails "no descriptors, import" "Too many open files." few_fds -C "$dir" import "$work/month.csv"
+    fails "no descriptors, import" "$dir/spotlane.dat: Too many open files." few_fds -C "$dir" import "$work/month.csv"
     check "no descriptors, import: spotlane.dat untouched" same \
         "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
-    fails "no descriptors, scan" "Too many open files." few_fds -C "$dir" scan
+    fails "no descriptors, scan" "$dir/spotlane.txt: Too many open files." few_fds -C "$dir" scan
     check "no descriptors, scan: old report untouched" same "$(same "$work/old.txt" "$dir/spotlane.txt")"
     works "no descriptors, import" "$cli" -C "$dir" import "$work/month.csv"
     works "no descriptors, scan" "$cli" -C "$dir" scan
@@ -344,7 +346,7 @@ mkdir "$work/bad"
     sed -n 2501p "$work/month.csv" | awk -F, -v OFS=, '{ $5 = "abc"; print }'
     tail -n +2502 "$work/month.csv"
 } >"$work/bad.csv"
-fails "bad integer" "'abc' is not a valid integer value." "$cli" -C "$work/bad" import "$work/bad.csv"
+fails "bad integer" "$work/bad.csv, line 2501: 'abc' is not a valid integer value." "$cli" -C "$work/bad" import "$work/bad.csv"
 check "bad integer: records of the lines before it" $((2500 * 19)) "$(stat -c %s "$work/bad/spotlane.dat")"
 records_kept "bad integer" "$work/bad"
 
@@ -352,9 +354,10 @@ records_kept "bad integer" "$work/bad"
 # of the whole lines before the cut stay, and a scan reads them.
 gzip -c "$work/month.csv" | head -c 300000 >"$work/cut.csv.gz"
 mkdir "$work/cut" "$work/cut-stdin"
-fails "truncated download" "Compressed data is damaged." "$cli" -C "$work/cut" import "$work/cut.csv.gz"
+kept="9619 spots kept, up to day 3."
+fails "truncated download" "$work/cut.csv.gz: Compressed data is damaged. $kept" "$cli" -C "$work/cut" import "$work/cut.csv.gz"
 records_kept "truncated download" "$work/cut"
-fails "truncated download, standard input" "Compressed data is damaged." \
+fails "truncated download, standard input" "standard input: Compressed data is damaged. $kept" \
     "$cli" -C "$work/cut-stdin" import - <"$work/cut.csv.gz"
 check "truncated download, standard input: the same records" same \
     "$(same "$work/cut/spotlane.dat" "$work/cut-stdin/spotlane.dat")"

@@ -43,7 +43,10 @@ check "two outputs message" "spotlane-cli: only one output can go to standard ou
 
 run -C "$work" scan --grid-csv missing/out.csv
 check "CSV into a missing folder fails" 1 "$status"
-check "missing folder message" "spotlane-cli: Invalid filename." "$err"
+check "missing folder message" "spotlane-cli: $work/missing: Invalid filename." "$err"
+mkdir "$work/folder.json"
+run -C "$work" scan --json folder.json
+check "output that cannot be written is named" "spotlane-cli: $work/folder.json: File access denied." "$err"
 
 if [ "$pictures" != ON ]; then
     run -C "$work" scan --heatmap out.png

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -7,6 +8,7 @@
 #include "cli/terminal_progress.h"
 #include "cli/terminal_text.h"
 #include "core/convert.h"
+#include "core/errors.h"
 #include "core/settings.h"
 #include "path/grid_export.h"
 #include "path/scan.h"
@@ -79,7 +81,14 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
     ScanTotals totals;
     {
         TerminalProgress progress("scanning");
-        report = RunScan(dir, s, grid, record, progress, &totals);
+        try {
+            report = RunScan(dir, s, grid, record, progress, &totals);
+        } catch (AppError& e) {
+            if (e.message() == FileErrorMessage(ENOENT) &&
+                std::filesystem::path(e.subject()).filename() == kSpotFileName)
+                e.setNote("Import a monthly archive first");
+            throw;
+        }
     }
     if (o.toStdout)
         WriteStandardOutput(report);

@@ -24,7 +24,7 @@ FileHandle FileHandle::openToRead(const std::string& path) {
     if (fstat(file.fd(), &st) != 0)
         ThrowFileError(errno);
     if (S_ISDIR(st.st_mode))
-        ThrowFileError(EISDIR);
+        ThrowOpenError(EISDIR, path);
     return file;
 }
 

@@ -103,6 +103,19 @@ private:
     int64_t thousands_ = 0;
 };
 
+// Tells the front end where the import failed: the line of a field that did
+// not convert (every line before it gave one record), or how much of damaged
+// compressed data was kept.
+void describeFailure(AppError& failure, uint64_t records, const SpotRecord& last) {
+    if (failure.quotesInput())
+        failure.setLine(records + 1);
+    else if (failure.message() == kCompressedDataDamaged && records > 0)
+        failure.setNote(std::to_string(records) + " spots kept, up to day " +
+                        std::to_string(last.day));
+    else if (failure.message() == kCompressedDataDamaged)
+        failure.setNote("No spots kept");
+}
+
 } // namespace
 
 // The calling thread converts the even chunks straight into the record
@@ -187,13 +200,20 @@ void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
     ByteSource& csv = decompressor ? *decompressor : file;
     try {
         ConvertCsv(csv, out, recordBuffer, progress);
-    } catch (const AppError& failure) {
+    } catch (AppError& failure) {
         // Records are written in the background: a write that failed there
         // came before this line's error, and is the one to report. A user
         // who ended the program waits for nothing more.
         out.flush();
-        if (!out.failed() && dynamic_cast<const CommandCancelled*>(&failure) == nullptr)
-            csv.verifyRest();
+        if (!out.failed() && dynamic_cast<const CommandCancelled*>(&failure) == nullptr) {
+            try {
+                csv.verifyRest();
+            } catch (AppError& damage) {
+                describeFailure(damage, out.written(), recordBuffer);
+                throw;
+            }
+        }
+        describeFailure(failure, out.written(), recordBuffer);
         throw;
     }
     reader.big_close();

@@ -35,6 +35,8 @@ void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
 // records of all whole lines before a failure are in the file. Damaged
 // compressed data fails with "Compressed data is damaged", also where a line
 // it garbled failed first; an archive that cannot be read with "Unsupported
-// zip archive".
+// zip archive". A field that does not convert gives the error its line
+// (AppError::line, from 1), damaged data a note of the spots kept and the
+// day of the last.
 void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
                SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);

@@ -84,6 +84,9 @@ public:
     void flush();
     // True once a write has failed: nothing more reaches the file.
     bool failed() const { return failed_; }
+    // Records in the file so far: every record handed over, once flush()
+    // has succeeded.
+    uint64_t written() const { return written_; }
     // Flushes and closes, reporting any failure.
     void close();
 
