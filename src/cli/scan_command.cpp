@@ -10,7 +10,9 @@
 #include "core/convert.h"
 #include "core/errors.h"
 #include "core/settings.h"
+#include "import/spot_file.h"
 #include "path/grid_export.h"
+#include "path/report.h"
 #include "path/scan.h"
 
 namespace {
@@ -32,6 +34,27 @@ std::string outputPath(const std::string& dir, const std::string& path) {
     if (path == "-" || std::filesystem::path(path).is_absolute())
         return path;
     return (std::filesystem::path(dir) / path).string();
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    if (std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec)
+        return true;
+    // Hard links, and names the path text cannot tell apart.
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// Refuses, before the scan, an output that would overwrite the record file
+// (which the scan holds only for reading) or the report.
+void checkOutputsSpareScanFiles(const std::string& dir, const ScanOptions& o) {
+    for (const auto* output : {&o.heatmap, &o.gridCsv, &o.json}) {
+        if (!*output || **output == "-")
+            continue;
+        for (const char* own : {kSpotFileName, kReportFileName})
+            if (sameFile(outputPath(dir, **output), std::filesystem::path(dir) / own))
+                throw AppError::quoting("An output must not replace " + std::string(own) + ": '",
+                                        **output, "'");
+    }
 }
 
 void writeExtraOutputs(const std::string& dir, const ScanOptions& o, const PathSettings& s,
@@ -74,6 +97,7 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
 
     if (o.heatmap)
         CheckHeatMapName(*o.heatmap);
+    checkOutputsSpareScanFiles(dir, o);
 
     PathGrid grid;
     SpotRecord record{};
