@@ -41,7 +41,7 @@ imported() {
         "$cli" -C out import "$work/$1" 2>err
     fi
     status=$?
-    message=$(sed -E "s#^spotlane-cli: (standard input|$work/$1)(, line [0-9]+)?: #spotlane-cli: #" err)
+    message=$(messages err | sed -E "s#^spotlane-cli: (standard input|$work/$1)(, line [0-9]+)?: #spotlane-cli: #")
     note=
     if [[ $message == *"damaged. "* ]]; then
         note=${message#*damaged. }

@@ -37,7 +37,7 @@ works() { # works NAME COMMAND...: exit status 0, nothing on stderr
     local name=$1
     shift
     "$@" >/dev/null 2>"$work/err"
-    check "$name: next command works" "0 " "$? $(cat "$work/err")"
+    check "$name: next command works" "0 " "$? $(messages "$work/err")"
 }
 
 # ---- fixtures --------------------------------------------------------------
@@ -53,7 +53,7 @@ printf 'old report\r\n' >"$work/old.txt"
 # The report of the records of the first N lines of the month.
 prefix_report() { # prefix_report N
     rm -rf "$work/prefix" && mkdir "$work/prefix"
-    head -n "$1" "$work/month.csv" | "$cli" -C "$work/prefix" import - &&
+    head -n "$1" "$work/month.csv" | "$cli" -C "$work/prefix" import - 2>/dev/null &&
         "$cli" -C "$work/prefix" scan --stdout
 }
 
@@ -284,7 +284,7 @@ fails_out "report to a closed standard output" "I/O error 9." closed "$cli" -C "
 # succeeds: no file it opens takes the place of the closed descriptor.
 mkdir "$work/closed"
 "$cli" -C "$work/closed" import "$work/small.csv" >&- 2>"$work/err"
-check "import with standard output closed" "0 " "$? $(cat "$work/err")"
+check "import with standard output closed" "0 " "$? $(messages "$work/err")"
 check "import with standard output closed: records" same \
     "$(same "$work/small/spotlane.dat" "$work/closed/spotlane.dat")"
 "$cli" -C "$work/closed" scan >&- 2>"$work/err"

@@ -21,16 +21,19 @@ mkdir "$work/file" "$work/pipe" "$work/bad" "$work/header"
 
 # One record per line, 19 bytes each, from a file and from standard input.
 import "$work/file" "$data/path_month.csv"
-check "import of a file" "0 " "$? $(cat "$work/err")"
+check "import of a file" "0 " "$? $(messages "$work/err")"
+check "import's summary: spots, month, days, time" \
+    "spotlane-cli: 12 spots of 2020-03, days 5 to 6, imported in T s" \
+    "$(sed -E 's/in [0-9]+\.[0-9] s$/in T s/' "$work/err")"
 "$cli" -C "$work/pipe" import - <"$data/path_month.csv" 2>"$work/err"
-check "import of standard input" "0 " "$? $(cat "$work/err")"
+check "import of standard input" "0 " "$? $(messages "$work/err")"
 check "standard input and file give the same records" same \
     "$(same "$work/file/spotlane.dat" "$work/pipe/spotlane.dat")"
 # A named pipe, as a shell's <(zcat month.csv.gz) gives one: its data must end.
 mkfifo "$work/fifo"
 cat "$data/path_month.csv" >"$work/fifo" &
 timeout 20 "$cli" -C "$work/pipe" import "$work/fifo" 2>"$work/err"
-check "import of a named pipe" "0 " "$? $(cat "$work/err")"
+check "import of a named pipe" "0 " "$? $(messages "$work/err")"
 wait
 check "named pipe and file give the same records" same \
     "$(same "$work/file/spotlane.dat" "$work/pipe/spotlane.dat")"
@@ -81,7 +84,8 @@ check "header line in a .csv.gz, named as given" \
 
 # Nothing on standard input: an empty record file.
 "$cli" -C "$work/file" import - </dev/null 2>"$work/err"
-check "empty input" "0 " "$? $(cat "$work/err")"
+check "empty input" "0 spotlane-cli: 0 spots, imported in T s" \
+    "$? $(sed -E 's/in [0-9]+\.[0-9] s$/in T s/' "$work/err")"
 check "empty input leaves an empty spotlane.dat" "0" "$(wc -c <"$work/file/spotlane.dat")"
 
 # On a terminal the progress line is redrawn now and then, not for every
@@ -93,6 +97,9 @@ if command -v script >/dev/null; then
     draws=$(grep -c '^importing ' "$work/tty")
     check "terminal progress drawn now and then" yes \
         "$([ "$draws" -ge 1 ] && [ "$draws" -lt 100 ] && echo yes || echo "$draws times")"
+    check "terminal progress shows the share of the file read and the time left" yes \
+        "$(grep -qE '^importing [0-9]+k +[0-9]+ +[0-9]+%, [0-9]+:[0-9]{2} left' "$work/tty" &&
+            echo yes || echo no)"
     check "terminal progress ends with the last count" "importing 200k" \
         "$(grep '^importing ' "$work/tty" | tail -n 1 | cut -c 1-14)"
 else

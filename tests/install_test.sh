@@ -163,7 +163,7 @@ cli=$work/deb-root/usr/bin/spotlane-cli
 check "packaged spotlane-cli --version" "spotlane-cli $version" "$("$cli" --version)"
 mkdir "$work/month"
 "$cli" -C "$work/month" import "$data/import/path_month.csv" 2>"$work/err"
-check "packaged import" "0 " "$? $(cat "$work/err")"
+check "packaged import" "0 " "$? $(messages "$work/err")"
 "$cli" -C "$work/month" scan --stdout >"$work/report" 2>"$work/err"
 check "packaged scan" "0 " "$? $(cat "$work/err")"
 check "packaged scan's report" same \

@@ -46,6 +46,7 @@ public:
     // The open file, for a caller that reads it in its own way from the
     // start, before any line has been read here.
     FileHandle& big_file() { return file_; }
+    const FileHandle& big_file() const { return file_; }
 
     std::string big_line; // the current line, without its line end
 

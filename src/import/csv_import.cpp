@@ -11,6 +11,7 @@
 #include "import/csv_chunk.h"
 #include "import/csv_line.h"
 #include "import/decompressor.h"
+#include "import/head_tap.h"
 
 namespace {
 
@@ -184,8 +185,8 @@ void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
     }
 }
 
-void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
-               SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress) {
+ImportSummary RunImport(const std::string& csvPath, const std::filesystem::path& dir,
+                        SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress) {
     // The CSV first: one that cannot be opened leaves the record file alone.
     if (csvPath == "-")
         reader.big_open_stdin();
@@ -197,7 +198,7 @@ void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
     SpotFileWriter out = SpotFileWriter::create(dir / kSpotFileName);
     FileSource file(reader.big_file());
     const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(file);
-    ByteSource& csv = decompressor ? *decompressor : file;
+    HeadTap csv(decompressor ? *decompressor : static_cast<ByteSource&>(file));
     try {
         ConvertCsv(csv, out, recordBuffer, progress);
     } catch (AppError& failure) {
@@ -218,4 +219,5 @@ void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
     }
     reader.big_close();
     out.close();
+    return {out.written(), csv.head(), out.written() > 0 ? recordBuffer.day : 0};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ inline constexpr std::size_t kCsvChunkSize = std::size_t{1} << 20;
 void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
                 ProgressSink& progress, std::size_t chunkSize = kCsvChunkSize);
 
+// What an import converted, for a front end's summary.
+struct ImportSummary {
+    uint64_t spots = 0;
+    std::string head; // the data's first bytes (HeadTap), the first line's time stamp among them
+    int lastDay = 0;  // the day of the last record; 0 without records
+};
+
 // The import command in folder `dir`: opens the CSV (the path "-" reads
 // standard input), creates "spotlane.dat" there, locked for the whole run
 // (another command's lock fails with "File is in use by another command",
@@ -38,5 +46,5 @@ void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
 // zip archive". A field that does not convert gives the error its line
 // (AppError::line, from 1), damaged data a note of the spots kept and the
 // day of the last.
-void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
-               SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);
+ImportSummary RunImport(const std::string& csvPath, const std::filesystem::path& dir,
+                        SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);
