@@ -86,7 +86,7 @@ TEST(GridJson, EachStationsOwnCoordinates) {
     s.stn2Lat = 3.25;
     s.stn2Lon = -4.75;
     const std::string json = GridJson(s, {}, PathGrid());
-    for (const char* field : {R"("lat1": 1.5,)", R"("lon1": -2.5,)", R"("lat2": 3.25,)",
-                              R"("lon2": -4.75,)"})
+    for (const char* field :
+         {R"("lat1": 1.5,)", R"("lon1": -2.5,)", R"("lat2": 3.25,)", R"("lon2": -4.75,)"})
         EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
 }

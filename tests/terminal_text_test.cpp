@@ -25,10 +25,10 @@ TEST(TerminalTextTest, ControlBytesAndBrokenUtf8ShowAsHex) {
         {"\xC2\xA0", "\xC2\xA0"}, // no-break space
         {"\xC2\x9B"
          "2J",
-         "\\xC2\\x9B2J"},  // C1 control introducer
+         "\\xC2\\x9B2J"},           // C1 control introducer
         {"\xC2\x80", "\\xC2\\x80"}, // the first C1 control
         {"\xC2\x9F", "\\xC2\\x9F"}, // the last C1 control
-        {"\xC3", "\\xC3"}, // cut at the end
+        {"\xC3", "\\xC3"},          // cut at the end
         {"\x80"
          "x",
          "\\x80x"},                                   // stray continuation byte
@@ -62,7 +62,7 @@ TEST(TerminalTextTest, LongInputIsCutAt200BytesBetweenCharacters) {
          std::string(197, 'a') + "..."}, // four bytes, three before the cut
         {std::string(196, 'a') + "\xF0\x9F\x93\xA1" + "b",
          std::string(196, 'a') + "\xF0\x9F\x93\xA1..."}, // four bytes, just before it
-        {a199 + "\x80\x80\x80", a199 + "\x80..."}, // no character to keep whole
+        {a199 + "\x80\x80\x80", a199 + "\x80..."},       // no character to keep whole
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShortInput(c.input), c.shown) << c.input.size();
