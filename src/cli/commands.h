@@ -9,6 +9,8 @@ struct ScanOptions {
     bool toStdout = false;
     // Further outputs of the scan; "-" is standard output.
     std::optional<std::string> heatmap, gridCsv, json;
+    // The picture's margin colours, "LO:HI" in dB.
+    std::optional<std::string> marginScale;
 };
 
 // How many of the scan's outputs go to standard output (at most one may).

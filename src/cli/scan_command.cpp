@@ -60,7 +60,8 @@ void checkOutputsSpareScanFiles(const std::string& dir, const ScanOptions& o) {
 void writeExtraOutputs(const std::string& dir, const ScanOptions& o, const PathSettings& s,
                        const ScanTotals& totals, const PathGrid& grid) {
     if (o.heatmap)
-        WriteHeatMap(outputPath(dir, *o.heatmap), s, totals, grid);
+        WriteHeatMap(outputPath(dir, *o.heatmap), s, totals, grid,
+                     o.marginScale ? ParseMarginScale(*o.marginScale) : MarginScale());
     if (o.gridCsv)
         WriteOutput(outputPath(dir, *o.gridCsv), GridCsv(grid));
     if (o.json)
@@ -97,6 +98,8 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
 
     if (o.heatmap)
         CheckHeatMapName(*o.heatmap);
+    if (o.marginScale)
+        ParseMarginScale(*o.marginScale); // refused before the scan, as a bad name is
     checkOutputsSpareScanFiles(dir, o);
 
     PathGrid grid;

@@ -193,12 +193,13 @@ ImportSummary RunImport(const std::string& csvPath, const std::filesystem::path&
     else
         reader.big_open(csvPath);
     const ReaderCloser closer(reader);
-    // On an error the writer's destructor hands every pending record to the
-    // file before the error leaves this function.
-    SpotFileWriter out = SpotFileWriter::create(dir / kSpotFileName);
+    // A format the import cannot read leaves the record file alone too.
     FileSource file(reader.big_file());
     const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(file);
     HeadTap csv(decompressor ? *decompressor : static_cast<ByteSource&>(file));
+    // On an error the writer's destructor hands every pending record to the
+    // file before the error leaves this function.
+    SpotFileWriter out = SpotFileWriter::create(dir / kSpotFileName);
     try {
         ConvertCsv(csv, out, recordBuffer, progress);
     } catch (AppError& failure) {

@@ -43,8 +43,9 @@ struct ImportSummary {
 // records of all whole lines before a failure are in the file. Damaged
 // compressed data fails with "Compressed data is damaged", also where a line
 // it garbled failed first; an archive that cannot be read with "Unsupported
-// zip archive". A field that does not convert gives the error its line
-// (AppError::line, from 1), damaged data a note of the spots kept and the
-// day of the last.
+// zip archive"; a bzip2, xz or zstd file with UnreadableFormatMessage, before
+// the record file is touched. A field that does not convert gives the error
+// its line (AppError::line, from 1), damaged data a note of the spots kept
+// and the day of the last.
 ImportSummary RunImport(const std::string& csvPath, const std::filesystem::path& dir,
                         SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);

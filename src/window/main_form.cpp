@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "window/form_controls.h"
 #include "window/report_window.h"
 #include "window/screen_fit.h"
+#include "window/text_window.h"
 #include "window/viewer.h"
 #include "window/waterfall_icon.h"
 
@@ -73,6 +75,7 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
     FormCreate();
     AboutForm = new TAboutForm(this);
     ReportForm = new ReportWindow(services_, this);
+    ExplainForm = new TextWindow(this);
     InBttn->setFocus();
     // The focused button shows its focus frame from the start, not only
     // once a key has been pressed: the window is meant to be used by keys.
@@ -132,6 +135,10 @@ void TMainForm::InBttnClick() {
             FieldProgress progress(spots1_ed, closing_);
             RunImport(QFile::encodeName(path).toStdString(), ".", record_, reader_, progress);
         }
+        // An import without a record (an empty file) shows what an empty
+        // record file holds, not the count of the import before it.
+        if (QFileInfo(QString::fromLatin1(kSpotFileName)).size() == 0)
+            spots1_ed->setText(QStringLiteral("0k"));
         services_.beep();
     });
 }
@@ -152,7 +159,9 @@ void TMainForm::ScanBttnClick() {
         answer.grid = grid_;
         services_.beep();
         ReportForm->showAnswer(answer, qtText(report));
-        openInViewer(QString::fromLatin1(kReportFileName));
+        // The report window shows the report already: a viewer that does
+        // not start is no loss worth a word.
+        services_.openInViewer(QString::fromLatin1(kReportFileName), [] {});
     });
 }
 
@@ -166,17 +175,16 @@ void TMainForm::AboutBttnClick() {
     AboutForm->activateWindow();
 }
 
+// The explanation is the only place that explains the report's numbers:
+// where no viewer starts, it is shown in a window of our own. The failure
+// comes later, from the event loop; the window may be gone by then.
 void TMainForm::ExplainBttnClick() {
-    openInViewer(QString::fromLatin1(kExplanationFile));
-}
-
-// The failure comes later, from the event loop; the window may be gone by then.
-void TMainForm::openInViewer(const QString& name) {
     const QPointer<TMainForm> form(this);
+    const QString name = QString::fromLatin1(kExplanationFile);
     const QString folder = QDir::currentPath();
     services_.openInViewer(name, [form, name, folder] {
-        if (form)
-            form->services_.showNotice(form, ViewerFailureText(name, folder));
+        if (form && !form->closing_ && !form->ExplainForm->showFile(name))
+            form->services_.showNotice(form, MissingFileText(name, folder));
     });
 }
 

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class TAboutForm;
 class ReportWindow;
+class TextWindow;
 
 // The main window: the path settings with their field rules, the import and
 // scan commands with their progress fields, About and Explanation. It owns the
@@ -72,6 +73,8 @@ public:
     TAboutForm* AboutForm;
     // The one report window, hidden until a scan has succeeded.
     ReportWindow* ReportForm;
+    // The explanation, where no viewer could show it; hidden until then.
+    TextWindow* ExplainForm;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -106,9 +109,6 @@ private:
     // Runs one rule or command; a failure reaches the error presenter and the
     // window carries on.
     void runGuarded(const std::function<void()>& action);
-    // Opens a file of the current directory in the viewer; if the viewer
-    // fails, the user is told where the file is.
-    void openInViewer(const QString& name);
 
     WindowServices services_;
     const char decimalSep_;
