@@ -211,7 +211,7 @@ for name in empty.csv empty.csv.gz empty.zip empty.csv.bz2; do
     : >"$name"
     rm -rf out && mkdir out && cp ref/spotlane.dat out/
     "$cli" -C out import "$work/$name" 2>err
-    check "0-byte $name: an empty import" "0  0" "$? $(cat err) $(stat -c %s out/spotlane.dat)"
+    check "0-byte $name: an empty import" "0  0" "$? $(messages err) $(stat -c %s out/spotlane.dat)"
 done
 
 # ---- damaged data ----------------------------------------------------------
