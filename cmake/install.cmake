@@ -1,7 +1,7 @@
 # What `cmake --install` puts on a system (prefix and DESTDIR respected), and
 # the Debian package that CPack builds from the same rules:
 #   bin/                       spotlane-cli, and the window spotlane
-#   lib/.../spotlane/          spotlane-heatmap.so, the pictures of spotlane-cli
+#   lib/<arch>/spotlane/       spotlane-heatmap.so, the pictures of spotlane-cli
 #   share/applications/        the desktop entry (the window)
 #   share/icons/hicolor/       the waterfall icon, PNG sizes and SVG (the window)
 #   share/metainfo/            the AppStream data (the window)
@@ -34,7 +34,7 @@ install(FILES ${spotlane_packaging}/spotlane-cli.bash-completion
 
 if(SPOTLANE_WINDOW)
     install(TARGETS spotlane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(TARGETS spotlane-heatmap LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/spotlane)
+    install(TARGETS spotlane-heatmap LIBRARY DESTINATION ${SPOTLANE_MODULE_DIR})
     configure_file(${PROJECT_SOURCE_DIR}/docs/man/spotlane.1.in
                    ${spotlane_generated}/spotlane.1 @ONLY)
     install(FILES ${spotlane_generated}/spotlane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

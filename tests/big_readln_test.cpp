@@ -85,13 +85,12 @@ TEST(BigReadlnTest, OpenFailsWithTheFileMessage) {
     };
     EXPECT_EQ(messageOf((dir.path() / "missing.csv").string()), "File not found");
     EXPECT_EQ(messageOf(dir.path().string()), "File access denied");
-    // The file is opened for writing too, so a read-only one is refused
-    // (except for the superuser, whom permissions do not stop).
+    // Only read: a file the user may read but not write opens.
     const std::string readOnly = dir.write("read-only.csv", "a\n");
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
-    if (geteuid() != 0) {
-        EXPECT_EQ(messageOf(readOnly), "File access denied");
-    }
+    EXPECT_EQ(messageOf(readOnly), "opened");
+    ASSERT_TRUE(reader.big_read_line());
+    EXPECT_EQ(reader.big_line, "a");
 }
 
 } // namespace

@@ -34,3 +34,9 @@ finish() {
     fi
     [ "$failed" -eq 0 ]
 }
+
+# The messages in FILE (a command's standard error) without the summary
+# line that closes a successful import.
+messages() { # messages FILE
+    grep -v '^spotlane-cli: [0-9]* spots.*, imported in [0-9.]* s$' "$1"
+}

@@ -31,7 +31,9 @@ mkdir ref
 records() { echo $(($(stat -c %s "$1/spotlane.dat") / 19)); }
 
 # imported FILE [-]: imports FILE (with -, through a pipe on standard input) into a
-# fresh folder out/; the exit status and the message in $status, $message.
+# fresh folder out/; the exit status and the message in $status, $message,
+# the message without the input's name that opens it and without the note of
+# what was kept, which is in $note.
 imported() {
     rm -rf out && mkdir out
     if [ "${2:-}" = - ]; then
@@ -40,7 +42,12 @@ imported() {
         "$cli" -C out import "$work/$1" 2>err
     fi
     status=$?
-    message=$(cat err)
+    message=$(messages err | sed -E "s#^spotlane-cli: (standard input|$work/$1)(, line [0-9]+)?: #spotlane-cli: #")
+    note=
+    if [[ $message == *"damaged. "* ]]; then
+        note=${message#*damaged. }
+        message=${message%%damaged. *}damaged.
+    fi
 }
 
 # Whether out/ holds exactly the first N records of the plain import.
@@ -204,7 +211,7 @@ for name in empty.csv empty.csv.gz empty.zip empty.csv.bz2; do
     : >"$name"
     rm -rf out && mkdir out && cp ref/spotlane.dat out/
     "$cli" -C out import "$work/$name" 2>err
-    check "0-byte $name: an empty import" "0  0" "$? $(cat err) $(stat -c %s out/spotlane.dat)"
+    check "0-byte $name: an empty import" "0  0" "$? $(messages err) $(stat -c %s out/spotlane.dat)"
 done
 
 # ---- damaged data ----------------------------------------------------------
@@ -234,6 +241,17 @@ damaged() { # damaged NAME FILE EXPECTED_RECORDS
     check "$1: exit status" 1 "$status"
     check "$1: message" "spotlane-cli: Compressed data is damaged." "$message"
     check "$1: the records of the whole lines before it" yes "$(first_records "$3")"
+    check "$1: what was kept" "$(kept_note "$3")" "$note"
+}
+
+# The note of a damaged import that kept N records: the count and the day
+# of the last.
+kept_note() { # kept_note N
+    if [ "$1" -eq 0 ]; then
+        echo "No spots kept."
+    else
+        echo "$1 spots kept, up to day $(od -An -tu1 -j $(($1 * 19 - 18)) -N1 out/spotlane.dat | tr -d ' ')."
+    fi
 }
 
 size=$(stat -c %s level9.csv.gz)

@@ -37,7 +37,7 @@ works() { # works NAME COMMAND...: exit status 0, nothing on stderr
     local name=$1
     shift
     "$@" >/dev/null 2>"$work/err"
-    check "$name: next command works" "0 " "$? $(cat "$work/err")"
+    check "$name: next command works" "0 " "$? $(messages "$work/err")"
 }
 
 # ---- fixtures --------------------------------------------------------------
@@ -53,7 +53,7 @@ printf 'old report\r\n' >"$work/old.txt"
 # The report of the records of the first N lines of the month.
 prefix_report() { # prefix_report N
     rm -rf "$work/prefix" && mkdir "$work/prefix"
-    head -n "$1" "$work/month.csv" | "$cli" -C "$work/prefix" import - &&
+    head -n "$1" "$work/month.csv" | "$cli" -C "$work/prefix" import - 2>/dev/null &&
         "$cli" -C "$work/prefix" scan --stdout
 }
 
@@ -93,29 +93,44 @@ csv_case() { # csv_case NAME MESSAGE CSV
     works "$1" user_cli -C "$dir" import "$work/small.csv"
     check "$1: records of the next import" same "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
 }
-# The CSV is opened for reading and writing, so the user must own it.
 own "$work/small.csv"
-csv_case "missing CSV" "File not found." "$work/none.csv"
-csv_case "CSV in a missing folder" "Invalid filename." "$work/nowhere/month.csv"
+# Each message names the file, or the folder that is missing.
+csv_case "missing CSV" "$work/none.csv: File not found." "$work/none.csv"
+csv_case "CSV in a missing folder" "$work/nowhere: Invalid filename." "$work/nowhere/month.csv"
 mkdir "$work/folder.csv"
-csv_case "CSV is a folder" "File access denied." "$work/folder.csv"
+csv_case "CSV is a folder" "$work/folder.csv: File access denied." "$work/folder.csv"
 if [ $perms = yes ]; then
     cp "$work/small.csv" "$work/unreadable.csv" && own "$work/unreadable.csv"
     chmod 000 "$work/unreadable.csv"
-    csv_case "unreadable CSV" "File access denied." "$work/unreadable.csv"
-    cp "$work/small.csv" "$work/read-only.csv" && own "$work/read-only.csv"
-    chmod 444 "$work/read-only.csv"
-    csv_case "read-only CSV" "File access denied." "$work/read-only.csv"
+    csv_case "unreadable CSV" "$work/unreadable.csv: File access denied." "$work/unreadable.csv"
 else
     skip "unreadable CSV" "$why"
-    skip "read-only CSV" "$why"
+fi
+
+# A command only reads its input: an archive the user may read but not write
+# (read-only media, another user's file) imports, and a read-only
+# spotlane.dat scans.
+fresh "read-only inputs"
+if [ $perms = yes ]; then
+    cp "$work/small.csv" "$work/read-only.csv"
+    chmod 444 "$work/read-only.csv"
+    chmod 644 "$dir/spotlane.dat"
+    works "read-only CSV" user_cli -C "$dir" import "$work/read-only.csv"
+    check "read-only CSV: records" same "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
+    chmod 444 "$dir/spotlane.dat"
+    works "read-only spotlane.dat, scan" user_cli -C "$dir" scan
+    check "read-only spotlane.dat, scan: report" same \
+        "$(same "$work/small/spotlane.txt" "$dir/spotlane.txt")"
+    chmod 644 "$dir/spotlane.dat"
+else
+    skip "read-only inputs" "$why"
 fi
 
 # spotlane.dat cannot be created: nothing is written, an old file stays.
 fresh "read-only spotlane.dat, import"
 if [ $perms = yes ]; then
     chmod 444 "$dir/spotlane.dat"
-    fails "read-only spotlane.dat, import" "File access denied." user_cli -C "$dir" import "$work/small.csv"
+    fails "read-only spotlane.dat, import" "$dir/spotlane.dat: File access denied." user_cli -C "$dir" import "$work/small.csv"
     check "read-only spotlane.dat, import: untouched" same "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
     chmod 644 "$dir/spotlane.dat"
     works "read-only spotlane.dat, import" user_cli -C "$dir" import "$work/small.csv"
@@ -125,7 +140,7 @@ fi
 
 fresh "spotlane.dat is a folder, import"
 rm "$dir/spotlane.dat" && mkdir "$dir/spotlane.dat"
-fails "spotlane.dat is a folder, import" "File access denied." user_cli -C "$dir" import "$work/small.csv"
+fails "spotlane.dat is a folder, import" "$dir/spotlane.dat: File access denied." user_cli -C "$dir" import "$work/small.csv"
 check "spotlane.dat is a folder, import: still a folder" yes "$([ -d "$dir/spotlane.dat" ] && echo yes)"
 rmdir "$dir/spotlane.dat"
 works "spotlane.dat is a folder, import" user_cli -C "$dir" import "$work/small.csv"
@@ -133,7 +148,7 @@ works "spotlane.dat is a folder, import" user_cli -C "$dir" import "$work/small.
 fresh "read-only folder, import"
 if [ $perms = yes ]; then
     rm "$dir/spotlane.dat" && chmod 555 "$dir"
-    fails "read-only folder, import" "File access denied." user_cli -C "$dir" import "$work/small.csv"
+    fails "read-only folder, import" "$dir/spotlane.dat: File access denied." user_cli -C "$dir" import "$work/small.csv"
     check "read-only folder, import: no spotlane.dat" missing "$(exists "$dir/spotlane.dat")"
     chmod 755 "$dir"
     works "read-only folder, import" user_cli -C "$dir" import "$work/small.csv"
@@ -151,31 +166,29 @@ report_state() {
         echo none
     fi
 }
-scan_case() { # scan_case NAME MESSAGE BREAK REPAIR REPORT_LEFT
-    fresh "$1"
-    eval "$3"
-    fails "$1" "$2" user_cli -C "$dir" scan
-    check "$1: report left" "$5" "$(report_state)"
-    eval "$4"
-    works "$1" user_cli -C "$dir" scan
-    check "$1: report of the next scan" same "$(same "$work/small/spotlane.txt" "$dir/spotlane.txt")"
+scan_case() { # scan_case NAME FILE MESSAGE BREAK REPAIR REPORT_LEFT: FILE is the one named
+    local name=$1 file=$2 message=$3 break=$4 repair=$5 left=$6
+    fresh "$name"
+    eval "$break"
+    fails "$name" "$dir/$file: $message" user_cli -C "$dir" scan
+    check "$name: report left" "$left" "$(report_state)"
+    eval "$repair"
+    works "$name" user_cli -C "$dir" scan
+    check "$name: report of the next scan" same "$(same "$work/small/spotlane.txt" "$dir/spotlane.txt")"
 }
-scan_case "missing spotlane.dat" "File not found." \
+scan_case "missing spotlane.dat" spotlane.dat "File not found. Import a monthly archive first." \
     'rm "$dir/spotlane.dat"' 'cp "$work/small/spotlane.dat" "$dir"; own "$dir"' "old report"
-scan_case "spotlane.dat is a folder, scan" "File access denied." \
+scan_case "spotlane.dat is a folder, scan" spotlane.dat "File access denied." \
     'rm "$dir/spotlane.dat"; mkdir "$dir/spotlane.dat"' \
     'rmdir "$dir/spotlane.dat"; cp "$work/small/spotlane.dat" "$dir"; own "$dir"' "old report"
-scan_case "spotlane.txt is a folder" "File access denied." \
+scan_case "spotlane.txt is a folder" spotlane.txt "File access denied." \
     'rm "$dir/spotlane.txt"; mkdir "$dir/spotlane.txt"' 'rmdir "$dir/spotlane.txt"' folder
 if [ $perms = yes ]; then
-    scan_case "read-only spotlane.dat, scan" "File access denied." \
-        'chmod 444 "$dir/spotlane.dat"' 'chmod 644 "$dir/spotlane.dat"' "old report"
-    scan_case "read-only spotlane.txt" "File access denied." \
+    scan_case "read-only spotlane.txt" spotlane.txt "File access denied." \
         'chmod 444 "$dir/spotlane.txt"' 'chmod 644 "$dir/spotlane.txt"' "old report"
-    scan_case "read-only folder, scan" "File access denied." \
+    scan_case "read-only folder, scan" spotlane.txt "File access denied." \
         'rm "$dir/spotlane.txt"; chmod 555 "$dir"' 'chmod 755 "$dir"' none
 else
-    skip "read-only spotlane.dat, scan" "$why"
     skip "read-only spotlane.txt" "$why"
     skip "read-only folder, scan" "$why"
 fi
@@ -236,10 +249,10 @@ if [ "${SPOTLANE_SANITIZED:-0}" = 1 ]; then
     skip "no descriptors" "the sanitizer runtime needs descriptors of its own"
 else
     fresh "no descriptors"
-    fails "no descriptors, import" "Too many open files." few_fds -C "$dir" import "$work/month.csv"
+    fails "no descriptors, import" "$dir/spotlane.dat: Too many open files." few_fds -C "$dir" import "$work/month.csv"
     check "no descriptors, import: spotlane.dat untouched" same \
         "$(same "$work/small/spotlane.dat" "$dir/spotlane.dat")"
-    fails "no descriptors, scan" "Too many open files." few_fds -C "$dir" scan
+    fails "no descriptors, scan" "$dir/spotlane.txt: Too many open files." few_fds -C "$dir" scan
     check "no descriptors, scan: old report untouched" same "$(same "$work/old.txt" "$dir/spotlane.txt")"
     works "no descriptors, import" "$cli" -C "$dir" import "$work/month.csv"
     works "no descriptors, scan" "$cli" -C "$dir" scan
@@ -267,6 +280,19 @@ fails_out "report to a full standard output" "Disk full." /dev/full "$cli" -C "$
 check "report to a full standard output: report file complete" same \
     "$(same "$work/small/spotlane.txt" "$dir/spotlane.txt")"
 fails_out "report to a closed standard output" "I/O error 9." closed "$cli" -C "$dir" scan --stdout
+# A command started with standard output closed, that writes nothing there,
+# succeeds: no file it opens takes the place of the closed descriptor.
+mkdir "$work/closed"
+"$cli" -C "$work/closed" import "$work/small.csv" >&- 2>"$work/err"
+check "import with standard output closed" "0 " "$? $(messages "$work/err")"
+check "import with standard output closed: records" same \
+    "$(same "$work/small/spotlane.dat" "$work/closed/spotlane.dat")"
+"$cli" -C "$work/closed" scan >&- 2>"$work/err"
+check "scan with standard output closed" "0 " "$? $(cat "$work/err")"
+check "scan with standard output closed: report" same \
+    "$(same "$work/small/spotlane.txt" "$work/closed/spotlane.txt")"
+"$cli" -C "$work/closed" import - <&- 2>"$work/err"
+check "import of a closed standard input" "1 spotlane-cli: I/O error 9." "$? $(cat "$work/err")"
 fails_out "version to a full standard output" "Disk full." /dev/full "$cli" --version
 fails_out "help to a full standard output" "Disk full." /dev/full "$cli" --help
 ln -s /dev/full "$work/full.txt"
@@ -320,7 +346,7 @@ mkdir "$work/bad"
     sed -n 2501p "$work/month.csv" | awk -F, -v OFS=, '{ $5 = "abc"; print }'
     tail -n +2502 "$work/month.csv"
 } >"$work/bad.csv"
-fails "bad integer" "'abc' is not a valid integer value." "$cli" -C "$work/bad" import "$work/bad.csv"
+fails "bad integer" "$work/bad.csv, line 2501: 'abc' is not a valid integer value." "$cli" -C "$work/bad" import "$work/bad.csv"
 check "bad integer: records of the lines before it" $((2500 * 19)) "$(stat -c %s "$work/bad/spotlane.dat")"
 records_kept "bad integer" "$work/bad"
 
@@ -328,9 +354,10 @@ records_kept "bad integer" "$work/bad"
 # of the whole lines before the cut stay, and a scan reads them.
 gzip -c "$work/month.csv" | head -c 300000 >"$work/cut.csv.gz"
 mkdir "$work/cut" "$work/cut-stdin"
-fails "truncated download" "Compressed data is damaged." "$cli" -C "$work/cut" import "$work/cut.csv.gz"
+kept="9619 spots kept, up to day 3."
+fails "truncated download" "$work/cut.csv.gz: Compressed data is damaged. $kept" "$cli" -C "$work/cut" import "$work/cut.csv.gz"
 records_kept "truncated download" "$work/cut"
-fails "truncated download, standard input" "Compressed data is damaged." \
+fails "truncated download, standard input" "standard input: Compressed data is damaged. $kept" \
     "$cli" -C "$work/cut-stdin" import - <"$work/cut.csv.gz"
 check "truncated download, standard input: the same records" same \
     "$(same "$work/cut/spotlane.dat" "$work/cut-stdin/spotlane.dat")"

@@ -17,20 +17,23 @@ import() {
     "$cli" -C "$1" import "$2" 2>"$work/err"
 }
 
-mkdir "$work/file" "$work/pipe" "$work/bad"
+mkdir "$work/file" "$work/pipe" "$work/bad" "$work/header"
 
 # One record per line, 19 bytes each, from a file and from standard input.
 import "$work/file" "$data/path_month.csv"
-check "import of a file" "0 " "$? $(cat "$work/err")"
+check "import of a file" "0 " "$? $(messages "$work/err")"
+check "import's summary: spots, month, days, time" \
+    "spotlane-cli: 12 spots of 2020-03, days 5 to 6, imported in T s" \
+    "$(sed -E 's/in [0-9]+\.[0-9] s$/in T s/' "$work/err")"
 "$cli" -C "$work/pipe" import - <"$data/path_month.csv" 2>"$work/err"
-check "import of standard input" "0 " "$? $(cat "$work/err")"
+check "import of standard input" "0 " "$? $(messages "$work/err")"
 check "standard input and file give the same records" same \
     "$(same "$work/file/spotlane.dat" "$work/pipe/spotlane.dat")"
 # A named pipe, as a shell's <(zcat month.csv.gz) gives one: its data must end.
 mkfifo "$work/fifo"
 cat "$data/path_month.csv" >"$work/fifo" &
 timeout 20 "$cli" -C "$work/pipe" import "$work/fifo" 2>"$work/err"
-check "import of a named pipe" "0 " "$? $(cat "$work/err")"
+check "import of a named pipe" "0 " "$? $(messages "$work/err")"
 wait
 check "named pipe and file give the same records" same \
     "$(same "$work/file/spotlane.dat" "$work/pipe/spotlane.dat")"
@@ -52,7 +55,7 @@ check "report" same "$(same "$work/report" "$data/path_month_report.txt")"
 cp "$work/file/spotlane.dat" "$work/before.dat"
 import "$work/file" "$work/missing.csv"
 check "missing CSV: exit status" 1 "$?"
-check "missing CSV: message" "spotlane-cli: File not found." "$(cat "$work/err")"
+check "missing CSV: message" "spotlane-cli: $work/missing.csv: File not found." "$(cat "$work/err")"
 check "missing CSV: spotlane.dat untouched" same \
     "$(same "$work/file/spotlane.dat" "$work/before.dat")"
 
@@ -62,15 +65,27 @@ echo "1004,1583416799,W8AC,EM87bd,abc,14.097104,F1AB,JO11em,37,0,6815,49,14,2.2.
 tail -n 2 "$data/path_month.csv" >>"$work/bad.csv"
 import "$work/bad" "$work/bad.csv"
 check "bad integer: exit status" 1 "$?"
-check "bad integer: message" "spotlane-cli: 'abc' is not a valid integer value." \
-    "$(cat "$work/err")"
+check "bad integer: message names the input and the line" \
+    "spotlane-cli: $work/bad.csv, line 4: 'abc' is not a valid integer value." "$(cat "$work/err")"
 head -c $((3 * 19)) "$work/file/spotlane.dat" >"$work/first3.dat"
 check "bad integer: the records of the three lines before it" same \
     "$(same "$work/first3.dat" "$work/bad/spotlane.dat")"
 
+# A header line, through standard input and as a .csv.gz: line 1.
+{ echo "id,time,reporter,grid,snr,freq,call,txgrid,power,drift,km,az,band,ver,code" &&
+    cat "$data/path_month.csv"; } >"$work/header.csv"
+gzip -c "$work/header.csv" >"$work/header.csv.gz"
+"$cli" -C "$work/header" import - <"$work/header.csv" 2>"$work/err"
+check "header line on standard input" \
+    "1 spotlane-cli: standard input, line 1: 'snr' is not a valid integer value." "$? $(cat "$work/err")"
+(cd "$work" && "$cli" -C header import ../header.csv.gz 2>"$work/err")
+check "header line in a .csv.gz, named as given" \
+    "1 spotlane-cli: ../header.csv.gz, line 1: 'snr' is not a valid integer value." "$? $(cat "$work/err")"
+
 # Nothing on standard input: an empty record file.
 "$cli" -C "$work/file" import - </dev/null 2>"$work/err"
-check "empty input" "0 " "$? $(cat "$work/err")"
+check "empty input" "0 spotlane-cli: 0 spots, imported in T s" \
+    "$? $(sed -E 's/in [0-9]+\.[0-9] s$/in T s/' "$work/err")"
 check "empty input leaves an empty spotlane.dat" "0" "$(wc -c <"$work/file/spotlane.dat")"
 
 # On a terminal the progress line is redrawn now and then, not for every
@@ -82,6 +97,9 @@ if command -v script >/dev/null; then
     draws=$(grep -c '^importing ' "$work/tty")
     check "terminal progress drawn now and then" yes \
         "$([ "$draws" -ge 1 ] && [ "$draws" -lt 100 ] && echo yes || echo "$draws times")"
+    check "terminal progress shows the share of the file read and the time left" yes \
+        "$(grep -qE '^importing [0-9]+k +[0-9]+ +[0-9]+%, [0-9]+:[0-9]{2} left' "$work/tty" &&
+            echo yes || echo no)"
     check "terminal progress ends with the last count" "importing 200k" \
         "$(grep '^importing ' "$work/tty" | tail -n 1 | cut -c 1-14)"
 else

@@ -24,7 +24,7 @@ import_measured() {
 }
 
 endless | import_measured
-check "no line feed: import exits 0" "0 " "$? $(cat "$work/err")"
+check "no line feed: import exits 0" "0 " "$? $(messages "$work/err")"
 check "no line feed: one record" 19 "$(stat -c %s "$work/spotlane.dat")"
 peak=$(cat "$work/peak")
 echo "no line feed, $size bytes: peak $peak KiB"
@@ -36,7 +36,7 @@ check "no line feed: peak under $limit_kib KiB" yes "$([ "$peak" -lt $limit_kib 
     echo
     echo "$line"
 } | import_measured
-check "long line: import exits 0" "0 " "$? $(cat "$work/err")"
+check "long line: import exits 0" "0 " "$? $(messages "$work/err")"
 check "long line: three records" 57 "$(stat -c %s "$work/spotlane.dat")"
 check "long line: the line after it reads as the one before" \
     "$(od -An -tx1 -N19 "$work/spotlane.dat")" "$(od -An -tx1 -j38 -N19 "$work/spotlane.dat")"
@@ -45,7 +45,7 @@ echo "one line of $size bytes: peak $peak KiB"
 check "long line: peak under $limit_kib KiB" yes "$([ "$peak" -lt $limit_kib ] && echo yes)"
 
 head -c 5000000 /dev/zero | tr '\0' '\n' | import_measured
-check "empty lines: import exits 0" "0 " "$? $(cat "$work/err")"
+check "empty lines: import exits 0" "0 " "$? $(messages "$work/err")"
 check "empty lines: a record each" 95000000 "$(stat -c %s "$work/spotlane.dat")"
 peak=$(cat "$work/peak")
 echo "5000000 empty lines: peak $peak KiB"

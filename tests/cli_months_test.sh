@@ -138,8 +138,8 @@ errors=(
     "2|--from 2024-03 --to 2024-01|spotlane-cli: --from 2024-03 lies after --to 2024-01"
     "2|--from 2024-03|spotlane-cli: a range of months needs both --from and --to"
     "2|--by-month m.csv|spotlane-cli: --by-month needs a range of months (--from and --to)"
-    "1|--from 2024-01 --to 2024-05 --grid-csv spotlane-2024-03.dat|spotlane-cli: --grid-csv 'spotlane-2024-03.dat' would overwrite a file of spotlane's own; choose another name."
-    "1|--from 2024-01 --to 2024-05 --json spotlane.txt|spotlane-cli: --json 'spotlane.txt' would overwrite a file of spotlane's own; choose another name."
+    "1|--from 2024-01 --to 2024-05 --grid-csv spotlane-2024-03.dat|spotlane-cli: An output must not replace spotlane-2024-03.dat: 'spotlane-2024-03.dat'"
+    "1|--from 2024-01 --to 2024-05 --json spotlane.txt|spotlane-cli: An output must not replace spotlane.txt: 'spotlane.txt'"
 )
 for e in "${errors[@]}"; do
     IFS='|' read -r code args message <<<"$e"

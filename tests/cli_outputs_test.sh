@@ -41,9 +41,30 @@ run -C "$work" scan --stdout --json -
 check "two outputs on standard output is a usage error" 2 "$status"
 check "two outputs message" "spotlane-cli: only one output can go to standard output" "$err"
 
+# An output never replaces the record file or the report, by whatever name.
+cp "$work/spotlane.dat" "$work/records.before"
+cp "$work/spotlane.txt" "$work/before.txt"
+ln "$work/spotlane.dat" "$work/hard-link.dat"
+mkdir "$work/sub"
+for output in "--grid-csv spotlane.dat" "--json ./sub/../spotlane.dat" "--json $work/spotlane.dat" \
+    "--grid-csv hard-link.dat" "--json spotlane.txt"; do
+    read -r option name <<<"$output"
+    run -C "$work" scan "$option" "$name"
+    file=spotlane.dat
+    [[ $name == *.txt ]] && file=spotlane.txt
+    check "$output: refused" "1 spotlane-cli: An output must not replace $file: '$name'" \
+        "$status $err"
+    check "$output: files untouched" "" \
+        "$(cmp "$work/records.before" "$work/spotlane.dat"; cmp "$work/before.txt" "$work/spotlane.txt")"
+done
+rm "$work/hard-link.dat" "$work/records.before"
+
 run -C "$work" scan --grid-csv missing/out.csv
 check "CSV into a missing folder fails" 1 "$status"
-check "missing folder message" "spotlane-cli: Invalid filename." "$err"
+check "missing folder message" "spotlane-cli: $work/missing: Invalid filename." "$err"
+mkdir "$work/folder.json"
+run -C "$work" scan --json folder.json
+check "output that cannot be written is named" "spotlane-cli: $work/folder.json: File access denied." "$err"
 
 if [ "$pictures" != ON ]; then
     run -C "$work" scan --heatmap out.png

@@ -70,7 +70,7 @@ escape_case "title sequence in a locator" \
     "spotlane-cli: warning: '\\x1B]0;x\\x07' is not a valid locator; the scan uses the coordinates it left" \
     -C "$work/month" scan --loc2 $'\e]0;x\a'
 escape_case "clear screen in a CSV field" \
-    "spotlane-cli: '\\x1B[2J' is not a valid integer value." \
+    "spotlane-cli: escape.csv, line 1: '\\x1B[2J' is not a valid integer value." \
     -C "$work/escape" import escape.csv
 escape_case "bytes that are no UTF-8" \
     "spotlane-cli: 'a\\xFF\\xC3' is not a valid floating point value." \
@@ -86,7 +86,13 @@ escape_case "long input" \
 mkdir "$work/empty"
 run -C "$work/empty" scan
 check "missing record file exits 1" 1 "$status"
-check "missing record file message" "spotlane-cli: File not found." "$err"
+check "missing record file message" \
+    "spotlane-cli: $work/empty/spotlane.dat: File not found. Import a monthly archive first." "$err"
+check "missing record file in the current folder: its bare name" \
+    "spotlane-cli: spotlane.dat: File not found. Import a monthly archive first." \
+    "$(cd "$work/empty" && "$cli" scan 2>&1)"
+run -C "$work/nowhere" scan
+check "missing -C folder: the folder named" "spotlane-cli: $work/nowhere: Invalid filename." "$err"
 check "no report without records" "no" "$([ -e "$work/empty/spotlane.txt" ] && echo yes || echo no)"
 
 head -c 30 "$data/four_spots.dat" >"$work/empty/spotlane.dat"

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/scan_outputs.h"
 #include "core/file_handle.h"
 #include "error_message.h"
 #include "temp_dir.h"
@@ -52,6 +53,17 @@ TEST(FileHandleCloseTest, InterruptedCloseIsNoErrorOthersAre) {
         EXPECT_FALSE(file.isOpen());
         EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " still open";
     }
+}
+
+// An output file is written whole: a longer old file leaves no tail, and a
+// close that fails (the file system writes back only then) is an error.
+TEST(FileHandleCloseTest, OutputFilesReplaceOldOnesAndReportAFailedClose) {
+    const TempDir dir;
+    const std::string path = dir.write("out.csv", std::string(50, 'x'));
+    EXPECT_EQ(MessageOf([&] { WriteOutput(path, "new\n"); }), "(no error)");
+    EXPECT_EQ(dir.read("out.csv"), "new\n");
+    nextCloseErrno = EIO;
+    EXPECT_EQ(MessageOf([&] { WriteOutput(path, "newer\n"); }), "I/O error 5");
 }
 
 } // namespace

@@ -57,3 +57,36 @@ TEST(GridJson, SettingsTotalsAndCells) {
               std::string::npos);
     EXPECT_NE(json.find(R"("margin_db_mean": -2.25, "margin_db_report": -2})"), std::string::npos);
 }
+
+// The edges of the escaped range: the last control byte, the first and last
+// printable ones, and DEL.
+TEST(GridJson, EscapesExactlyTheBytesJsonCannotHoldAsTheyAre) {
+    const struct {
+        std::string locator;
+        const char* json;
+    } cases[] = {
+        {"\x1f", R"("loc2": "\u001f")"},
+        {" ", R"("loc2": " ")"},
+        {"~", R"("loc2": "~")"},
+        {"\x7f", R"("loc2": "\u007f")"},
+    };
+    for (const auto& c : cases) {
+        PathSettings s = StartupSettings('.');
+        s.stn2ML = c.locator;
+        const std::string json = GridJson(s, {}, PathGrid());
+        EXPECT_NE(json.find(c.json), std::string::npos) << json;
+    }
+}
+
+// Each coordinate under its own name: four different values, none swapped.
+TEST(GridJson, EachStationsOwnCoordinates) {
+    PathSettings s = StartupSettings('.');
+    s.stn1Lat = 1.5;
+    s.stn1Lon = -2.5;
+    s.stn2Lat = 3.25;
+    s.stn2Lon = -4.75;
+    const std::string json = GridJson(s, {}, PathGrid());
+    for (const char* field :
+         {R"("lat1": 1.5,)", R"("lon1": -2.5,)", R"("lat2": 3.25,)", R"("lon2": -4.75,)"})
+        EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
+}

@@ -115,6 +115,10 @@ check "completion of scan's options" "--loc1 --loc2 " "$(completions spotlane-cl
 check "completion of -C's folder" "$work/months/march " \
     "$(completions spotlane-cli -C "$work/months/m")"
 check "no completion of a scan value" "" "$(completions spotlane-cli scan --km1 '')"
+touch "$work/months/m.csv" "$work/months/m.csv.gz" "$work/months/m.zip" "$work/months/m.txt"
+check "completion of import's archive: plain, compressed, and folders" \
+    "$work/months/m.csv $work/months/m.csv.gz $work/months/m.zip $work/months/march " \
+    "$(completions spotlane-cli import "$work/months/m")"
 
 # --- the window started through its desktop entry -----------------------------
 # As a desktop does: the Exec line's words, the program found on PATH, in the
@@ -149,6 +153,8 @@ for lib in libc6 libstdc++6 libqt6widgets6; do
 done
 lintian "$deb" >"$work/lintian" 2>&1
 check "lintian: no errors" "" "$(grep '^E: ' "$work/lintian")"
+# The picture module is private: nothing for ldconfig to do.
+check "lintian: no ldconfig call" "" "$(grep -o 'maintscript-calls-ldconfig' "$work/lintian")"
 grep '^[EW]: ' "$work/lintian"
 
 # Unpacked into a throw-away root, the packaged program imports and scans.
@@ -157,7 +163,7 @@ cli=$work/deb-root/usr/bin/spotlane-cli
 check "packaged spotlane-cli --version" "spotlane-cli $version" "$("$cli" --version)"
 mkdir "$work/month"
 "$cli" -C "$work/month" import "$data/import/path_month.csv" 2>"$work/err"
-check "packaged import" "0 " "$? $(cat "$work/err")"
+check "packaged import" "0 " "$? $(messages "$work/err")"
 "$cli" -C "$work/month" scan --stdout >"$work/report" 2>"$work/err"
 check "packaged scan" "0 " "$? $(cat "$work/err")"
 check "packaged scan's report" same \

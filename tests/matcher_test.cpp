@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "path/locator.h"
+#include "core/locator.h"
 #include "path/matcher.h"
 #include "test_records.h"
 

@@ -25,6 +25,8 @@ log=$work/log
 cat >"$work/bin/cmake" <<'EOF'
 #!/bin/bash
 echo "cmake $*" >>"$LOG"
+echo "-- Could NOT find XKB"
+[ -n "${FAIL:-}" ] && [ "$1" = --build ] && echo "error: it broke" && exit 3
 [ "$1" = --build ] || exit 0
 build=$2
 shift 2
@@ -72,6 +74,19 @@ spotlane-gen-month --lines 300000 --seed 1 --out ROOT/build-run/work/sample-mont
 spotlane  in ROOT/build-run/work" "$(run :99)"
 check "the window's folder holds the explanation and the month" \
     "sample-month.csv wsprexpl.txt" "$(ls "$root/build-run/work" | tr '\n' ' ' | sed 's/ $//')"
+
+# The build's own output is shown only when it fails, and then whole.
+shown() { # shown [FAIL]: what the script prints, and its status
+    rm -rf "$root/build-run"
+    (cd "$root" && PATH=$work/bin:$PATH LOG=/dev/null DISPLAY= WAYLAND_DISPLAY= FAIL=${1:-} \
+        bash scripts/run 2>&1 | grep -c 'Could NOT find XKB\|it broke'
+        exit "${PIPESTATUS[0]}")
+    echo "status $?"
+}
+check "a build that works: none of its log" "0
+status 0" "$(shown)"
+check "a build that fails: its whole log, and its status" "3
+status 3" "$(shown yes)"
 
 if [ $# -ge 2 ] && [ -f "$2/build.ninja" ]; then
     targets=(spotlane-cli spotlane-gen-month)

@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "core/locator.h"
 #include "core/settings.h"
 #include "error_message.h"
-#include "path/locator.h"
 
 TEST(SettingsTest, StartupLeavesTheDefaultsCommitted) {
     const PathSettings s = StartupSettings('.');

@@ -25,8 +25,10 @@ TEST(TerminalTextTest, ControlBytesAndBrokenUtf8ShowAsHex) {
         {"\xC2\xA0", "\xC2\xA0"}, // no-break space
         {"\xC2\x9B"
          "2J",
-         "\\xC2\\x9B2J"},  // C1 control introducer
-        {"\xC3", "\\xC3"}, // cut at the end
+         "\\xC2\\x9B2J"},           // C1 control introducer
+        {"\xC2\x80", "\\xC2\\x80"}, // the first C1 control
+        {"\xC2\x9F", "\\xC2\\x9F"}, // the last C1 control
+        {"\xC3", "\\xC3"},          // cut at the end
         {"\x80"
          "x",
          "\\x80x"},                                   // stray continuation byte
@@ -56,10 +58,21 @@ TEST(TerminalTextTest, LongInputIsCutAt200BytesBetweenCharacters) {
          a199 + "..."},                            // the cut would split the é
         {a199 + "b\xC3\xA9", a199 + "b..."},       // the é begins after the cut
         {a199 + "\xF0\x9F\x93\xA1", a199 + "..."}, // four bytes
-        {a199 + "\x80\x80\x80", a199 + "\x80..."}, // no character to keep whole
+        {std::string(197, 'a') + "\xF0\x9F\x93\xA1" + "b",
+         std::string(197, 'a') + "..."}, // four bytes, three before the cut
+        {std::string(196, 'a') + "\xF0\x9F\x93\xA1" + "b",
+         std::string(196, 'a') + "\xF0\x9F\x93\xA1..."}, // four bytes, just before it
+        {a199 + "\x80\x80\x80", a199 + "\x80..."},       // no character to keep whole
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShortInput(c.input), c.shown) << c.input.size();
+}
+
+AppError placed(AppError e, const std::string& subject, uint64_t line, const std::string& note) {
+    e.setSubject(subject);
+    e.setLine(line);
+    e.setNote(note);
+    return e;
 }
 
 TEST(TerminalTextTest, ErrorMessagesAreCutAndEscaped) {
@@ -75,6 +88,17 @@ TEST(TerminalTextTest, ErrorMessagesAreCutAndEscaped) {
          "'" + std::string(200, '7') + "...' is not a valid integer value."},
         {AppError::quoting("'", long1b, "' is not a valid floating point value"),
          "'" + TerminalText(long1b.substr(0, 200)) + "...' is not a valid floating point value."},
+        {AppError::quoting("'", "a\xC2\x9F", "' is not a valid integer value"),
+         "'a\\xC2\\x9F' is not a valid integer value."},
+        // Where it happened, and what was kept.
+        {placed(AppError("File not found"), "./spotlane.dat", 0, "Import a monthly archive first"),
+         "spotlane.dat: File not found. Import a monthly archive first."},
+        {placed(AppError("File not found"), "./", 0, ""), "./: File not found."},
+        {placed(AppError::quoting("'", "snr", "' is not a valid integer value"), "m\x1B.csv", 7,
+                ""),
+         "m\\x1B.csv, line 7: 'snr' is not a valid integer value."},
+        {placed(AppError("Compressed data is damaged"), "", 0, "12 spots kept, up to day 3"),
+         "Compressed data is damaged. 12 spots kept, up to day 3."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TerminalMessage(c.error), c.shown);

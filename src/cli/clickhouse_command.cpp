@@ -34,7 +34,7 @@ ClickHouseTable TableOf(const ClickHouseOptions& o) {
 }
 
 void ScanClickHouseCommand(const std::string& dir, const ScanOptions& o, const PathSettings& s) {
-    CheckRangeOutputs(dir, o);
+    CheckScanOutputs(dir, o);
     const ClickHouseServer server = ServerOf(*o.clickhouse, o.server);
     const ClickHouseTable table = TableOf(o.server);
     RangeAnswer answer;

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_progress.h"
+#include "cli/working_paths.h"
 #include "core/year_month.h"
 #include "engine/clickhouse_load.h"
 #include "import/big_readln.h"
@@ -83,11 +84,7 @@ void LoadCommand(const std::string& dir, const std::string& url, const ClickHous
     LoadTally tally;
     try {
         for (const std::string& archive : archives) {
-            // -C means working in DIR: a relative path is found there too.
-            const bool inDir = archive != "-" && std::filesystem::path(archive).is_relative();
-            tally.add(loadOne(server, table,
-                              inDir ? (std::filesystem::path(dir) / archive).string() : archive,
-                              loadedMonths));
+            tally.add(loadOne(server, table, PathInDir(dir, archive), loadedMonths));
         }
     } catch (const AppError&) {
         // What the earlier inputs loaded stays, and is told.

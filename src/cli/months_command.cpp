@@ -7,6 +7,7 @@
 #include "cli/standard_output.h"
 #include "cli/terminal_progress.h"
 #include "cli/terminal_text.h"
+#include "cli/working_paths.h"
 #include "core/errors.h"
 #include "import/month_add.h"
 #include "records/month_library.h"
@@ -46,9 +47,7 @@ void AddCommand(const std::string& dir, const std::vector<std::string>& inputs) 
     BigReadln reader;
     std::size_t done = 0;
     for (const std::string& input : inputs) {
-        // -C means working in DIR: a relative input path is found there too.
-        const bool inDir = input != "-" && fs::path(input).is_relative();
-        const std::string path = inDir ? (fs::path(dir) / input).string() : input;
+        const std::string path = PathInDir(dir, input);
         AddResult result;
         try {
             TerminalProgress progress("adding");

@@ -28,7 +28,7 @@ std::optional<std::string> RangeUsageError(const ScanOptions& o) {
 }
 
 void ScanRangeCommand(const std::string& dir, const ScanOptions& o, const PathSettings& s) {
-    CheckRangeOutputs(dir, o);
+    CheckScanOutputs(dir, o);
     RangeAnswer answer;
     {
         TerminalProgress progress("scanning");

@@ -10,10 +10,10 @@
 // the library of months or a database. Both call these two in turn, so that
 // their outputs cannot differ.
 
-// Before any spot is read: fails with AppError when an output's name would
-// overwrite a month of the library, "spotlane.dat" or "spotlane.txt", or
-// names a picture that cannot be written.
-void CheckRangeOutputs(const std::string& dir, const ScanOptions& options);
+// Before any spot is read, for any scan: fails with AppError when an
+// output's name would overwrite a month of the library, "spotlane.dat" or
+// "spotlane.txt", or names a picture that cannot be written.
+void CheckScanOutputs(const std::string& dir, const ScanOptions& options);
 
 // Writes "spotlane.txt" in `dir` (the range's report, under the report's
 // exclusive lock), copies it to standard output with --stdout, then every

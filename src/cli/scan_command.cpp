@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -7,9 +8,13 @@
 #include "cli/standard_output.h"
 #include "cli/terminal_progress.h"
 #include "cli/terminal_text.h"
+#include "cli/working_paths.h"
 #include "core/convert.h"
+#include "core/errors.h"
 #include "core/settings.h"
+#include "import/spot_file.h"
 #include "path/grid_export.h"
+#include "path/report.h"
 #include "path/scan.h"
 
 namespace {
@@ -26,22 +31,15 @@ void commitLocatorOption(PathSettings& s, Station station, const std::optional<s
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// -C means working in DIR: a relative output path is found there too.
-std::string outputPath(const std::string& dir, const std::string& path) {
-    if (path == "-" || std::filesystem::path(path).is_absolute())
-        return path;
-    return (std::filesystem::path(dir) / path).string();
-}
-
 void writeExtraOutputs(const std::string& dir, const ScanOptions& o, const PathSettings& s,
                        const ScanTotals& totals, const PathGrid& grid) {
     if (o.heatmap)
-        WriteHeatMap(outputPath(dir, *o.heatmap), s, totals, grid,
+        WriteHeatMap(PathInDir(dir, *o.heatmap), s, totals, grid,
                      o.marginScale ? ParseMarginScale(*o.marginScale) : MarginScale());
     if (o.gridCsv)
-        WriteOutput(outputPath(dir, *o.gridCsv), GridCsv(grid));
+        WriteOutput(PathInDir(dir, *o.gridCsv), GridCsv(grid));
     if (o.json)
-        WriteOutput(outputPath(dir, *o.json), GridJson(s, totals, grid));
+        WriteOutput(PathInDir(dir, *o.json), GridJson(s, totals, grid));
 }
 
 } // namespace
@@ -87,7 +85,7 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
         return;
     }
 
-    CheckRangeOutputs(dir, o);
+    CheckScanOutputs(dir, o);
 
     PathGrid grid;
     SpotRecord record{};
@@ -95,7 +93,14 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
     ScanTotals totals;
     {
         TerminalProgress progress("scanning");
-        report = RunScan(dir, s, grid, record, progress, &totals);
+        try {
+            report = RunScan(dir, s, grid, record, progress, &totals);
+        } catch (AppError& e) {
+            if (e.message() == FileErrorMessage(ENOENT) &&
+                std::filesystem::path(e.subject()).filename() == kSpotFileName)
+                e.setNote("Import a monthly archive first");
+            throw;
+        }
     }
     if (o.toStdout)
         WriteStandardOutput(report);

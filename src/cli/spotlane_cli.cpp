@@ -90,6 +90,7 @@ int printInfo(const CLI::App& app, const CLI::Error& e) {
 } // namespace
 
 int main(int argc, char** argv) {
+    FillClosedStandardDescriptors();
     IgnoreFileSizeSignal();
 
     CLI::App app{"spotlane-cli: WSPR spots evaluated over a path between two regions"};

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-TerminalProgress::TerminalProgress(std::string label)
-    : label_(std::move(label)), enabled_(isatty(STDERR_FILENO) == 1) {}
+TerminalProgress::TerminalProgress(std::string label, std::function<double()> done)
+    : label_(std::move(label)), done_(std::move(done)), enabled_(isatty(STDERR_FILENO) == 1) {}
 
 TerminalProgress::~TerminalProgress() {
     if (pace_.undrawn())
@@ -23,7 +23,15 @@ void TerminalProgress::showProgress(std::string_view text) {
 
 // \r and erase-to-end keep the line in place as the text changes length.
 void TerminalProgress::draw() {
-    std::fprintf(stderr, "\r%s %s\033[K", label_.c_str(), pace_.take().c_str());
+    std::fprintf(stderr, "\r%s %s", label_.c_str(), pace_.take().c_str());
+    const double done = done_ ? done_() : -1;
+    if (done > 0 && done <= 1) {
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start_;
+        const auto left = static_cast<long>(spent.count() * (1 - done) / done + 0.5);
+        std::fprintf(stderr, "  %3d%%, %ld:%02ld left", static_cast<int>(done * 100), left / 60,
+                     left % 60);
+    }
+    std::fputs("\033[K", stderr);
     std::fflush(stderr);
     drawn_ = true;
 }

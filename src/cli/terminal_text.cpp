@@ -71,6 +71,17 @@ std::string ShortInput(std::string_view input) {
     return std::string(input.substr(0, cut)) + "...";
 }
 
+std::string ErrorPlace(const AppError& error) {
+    std::string_view subject = error.subject();
+    // The working folder's files are named as the user knows them.
+    if (subject.starts_with("./") && subject.size() > 2)
+        subject.remove_prefix(2);
+    std::string place(subject);
+    if (error.line() != 0)
+        place += ", line " + std::to_string(error.line());
+    return place.empty() ? place : place + ": ";
+}
+
 std::string TerminalMessage(const AppError& error) {
     std::string shown = DisplayText(error.message());
     if (error.quoteSize() > kShownInputMax) {
@@ -79,5 +90,7 @@ std::string TerminalMessage(const AppError& error) {
         shown = shown.substr(0, error.quoteBegin()) + ShortInput(input) +
                 shown.substr(error.quoteBegin() + error.quoteSize());
     }
-    return TerminalText(shown);
+    if (!error.note().empty())
+        shown += " " + DisplayText(error.note());
+    return TerminalText(ErrorPlace(error) + shown);
 }

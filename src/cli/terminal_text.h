@@ -21,6 +21,13 @@ std::string TerminalText(std::string_view text);
 // never inside a UTF-8 character, followed by "...".
 std::string ShortInput(std::string_view input);
 
-// An error's message as spotlane-cli shows it: the full-stop rule, a long
-// quoted input cut short, then made safe by TerminalText.
+// Where an error happened, as a message's opening: "month.csv, line 7: ",
+// "spotlane.dat: ", or "" when the error does not say. A leading "./" of
+// the file's name is left out.
+std::string ErrorPlace(const AppError& error);
+
+// An error's message as spotlane-cli shows it: where it happened
+// (ErrorPlace), the message with the full-stop rule and a long quoted input
+// cut short, then its note (the full-stop rule again), all made safe by
+// TerminalText.
 std::string TerminalMessage(const AppError& error);

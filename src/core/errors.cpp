@@ -8,6 +8,7 @@ AppError AppError::quoting(std::string_view before, std::string_view input,
     AppError e(std::string(before) + std::string(input) + std::string(after));
     e.quoteBegin_ = before.size();
     e.quoteSize_ = input.size();
+    e.quoted_ = true;
     return e;
 }
 
@@ -36,18 +37,39 @@ std::string FileErrorMessage(int err) {
     }
 }
 
+namespace {
+
+// The first folder of `folder` that does not exist (or is no folder), as
+// the user would look for it.
+std::string MissingFolder(const std::filesystem::path& folder) {
+    std::filesystem::path at;
+    std::error_code ec;
+    for (const std::filesystem::path& part : folder) {
+        at /= part;
+        if (!std::filesystem::is_directory(at, ec))
+            return at.string();
+    }
+    return folder.string();
+}
+
+} // namespace
+
 void ThrowFileError(int err) {
     throw AppError(FileErrorMessage(err));
 }
 
 void ThrowOpenError(int err, const std::string& path) {
+    AppError e(FileErrorMessage(err));
+    e.setSubject(path);
     if (err == ENOENT) {
         std::error_code ec;
         const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-        if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
-            throw AppError("Invalid filename");
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+            e = AppError("Invalid filename");
+            e.setSubject(MissingFolder(parent));
+        }
     }
-    ThrowFileError(err);
+    throw e;
 }
 
 std::string DisplayText(const std::string& message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,11 +22,28 @@ public:
     // Where the quoted input stands in message(); size 0 when there is none.
     std::size_t quoteBegin() const { return quoteBegin_; }
     std::size_t quoteSize() const { return quoteSize_; }
+    // True for a message made by quoting().
+    bool quotesInput() const { return quoted_; }
+
+    // Where the failure happened, for a front end that can say so beside the
+    // message, which itself stays the same: the file or folder it is about
+    // (empty: none), the line of the input (0: none), and a note of what was
+    // kept (empty: none).
+    const std::string& subject() const { return subject_; }
+    void setSubject(std::string subject) { subject_ = std::move(subject); }
+    uint64_t line() const { return line_; }
+    void setLine(uint64_t line) { line_ = line; }
+    const std::string& note() const { return note_; }
+    void setNote(std::string note) { note_ = std::move(note); }
 
 private:
     std::string message_;
     std::size_t quoteBegin_ = 0;
     std::size_t quoteSize_ = 0;
+    bool quoted_ = false;
+    std::string subject_;
+    uint64_t line_ = 0;
+    std::string note_;
 };
 
 inline constexpr const char* kFloatDivideByZero = "Floating point division by zero";
@@ -47,8 +65,9 @@ std::string FileErrorMessage(int err);
 // Throws the message of FileErrorMessage(err).
 [[noreturn]] void ThrowFileError(int err);
 
-// As ThrowFileError, for a failed open of `path`: a missing file whose folder
-// does not exist either reads "Invalid filename" rather than "File not found".
+// As ThrowFileError, for a failed open of `path`, with `path` as the error's
+// subject: a missing file whose folder does not exist either reads "Invalid
+// filename" rather than "File not found", and has that folder as subject.
 [[noreturn]] void ThrowOpenError(int err, const std::string& path);
 
 // What a front end displays: the message, plus a full stop when its last

@@ -16,6 +16,18 @@ FileHandle FileHandle::open(const std::string& path, int flags) {
     return FileHandle(fd);
 }
 
+FileHandle FileHandle::openToRead(const std::string& path) {
+    FileHandle file = open(path, O_RDONLY);
+    // open(2) lets a folder be opened for reading; its first read would fail
+    // only after the command had begun changing files.
+    struct stat st {};
+    if (fstat(file.fd(), &st) != 0)
+        ThrowFileError(errno);
+    if (S_ISDIR(st.st_mode))
+        ThrowOpenError(EISDIR, path);
+    return file;
+}
+
 FileHandle FileHandle::createLocked(const std::string& path, int flags) {
     FileHandle file = open(path, flags | O_CREAT);
     file.lockOrFail(true);

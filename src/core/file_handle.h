@@ -13,6 +13,10 @@ public:
     explicit FileHandle(int fd) : fd_(fd) {}
     // open(2) with O_CLOEXEC added; a new file gets mode 0666 less the umask.
     static FileHandle open(const std::string& path, int flags);
+    // An existing file that a command only reads, opened read-only so that a
+    // file on read-only media, or one the user may read but not write, can
+    // be used. A folder fails with "File access denied".
+    static FileHandle openToRead(const std::string& path);
     // A file written afresh: opens `path` with `flags` and O_CREAT, takes an
     // exclusive lock (lockOrFail), and only then empties a regular file, so
     // that a file another command is using is never emptied. A device or a

@@ -4,7 +4,7 @@
 
 #include "core/convert.h"
 #include "core/errors.h"
-#include "path/locator.h"
+#include "core/locator.h"
 
 namespace {
 

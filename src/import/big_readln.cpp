@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/errors.h"
@@ -35,13 +34,8 @@ void BigReadln::openHandle(FileHandle file) {
     size_ = kBlockSize;
 }
 
-// Read and write access, as the import has always opened its file, so that
-// a file that may not be written is refused. A named pipe is the exception:
-// holding its writing end would keep its data from ever ending.
 void BigReadln::big_open(const std::string& path) {
-    struct stat st {};
-    const bool pipe = ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-    openHandle(FileHandle::open(path, pipe ? O_RDONLY : O_RDWR));
+    openHandle(FileHandle::openToRead(path));
 }
 
 void BigReadln::big_open_stdin() {

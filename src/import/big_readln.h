@@ -22,9 +22,8 @@ public:
     static_assert(ReadAhead::kChunkSize % kBlockSize == 0,
                   "blocks are whole pieces of the read-ahead's chunks");
 
-    // Opens an existing file, for reading and writing as the import always
-    // has (a named pipe for reading only). Fails with "File not found",
-    // "File access denied", ...
+    // Opens an existing file (or named pipe) read-only. Fails with "File not
+    // found", "File access denied" (also for a folder), ...
     void big_open(const std::string& path);
     // Reads standard input instead of a file (through a duplicate, so closing
     // the reader leaves descriptor 0 alone).
@@ -47,6 +46,7 @@ public:
     // The open file, for a caller that reads it in its own way from the
     // start, before any line has been read here.
     FileHandle& big_file() { return file_; }
+    const FileHandle& big_file() const { return file_; }
 
     std::string big_line; // the current line, without its line end
 

@@ -13,6 +13,7 @@
 #include "import/csv_chunk.h"
 #include "import/csv_line.h"
 #include "import/decompressor.h"
+#include "import/head_tap.h"
 
 namespace {
 
@@ -104,6 +105,19 @@ private:
     int batchCount_ = 0;
     int64_t thousands_ = 0;
 };
+
+// Tells the front end where the import failed: the line of a field that did
+// not convert (every line before it gave one record), or how much of damaged
+// compressed data was kept.
+void describeFailure(AppError& failure, uint64_t records, const SpotRecord& last) {
+    if (failure.quotesInput())
+        failure.setLine(records + 1);
+    else if (failure.message() == kCompressedDataDamaged && records > 0)
+        failure.setNote(std::to_string(records) + " spots kept, up to day " +
+                        std::to_string(last.day));
+    else if (failure.message() == kCompressedDataDamaged)
+        failure.setNote("No spots kept");
+}
 
 // The conversion's chunks on their way to the record file. Chunks are read
 // one after another in file order, each by the thread that then converts it,
@@ -323,14 +337,14 @@ void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
     ChunkPipeline(csv, output, recordBuffer, chunkSize).run();
 }
 
-void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
-               SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress) {
-    ImportCsvFile(csvPath, dir / kSpotFileName, recordBuffer, reader, progress, nullptr);
+ImportSummary RunImport(const std::string& csvPath, const std::filesystem::path& dir,
+                        SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress) {
+    return ImportCsvFile(csvPath, dir / kSpotFileName, recordBuffer, reader, progress, nullptr);
 }
 
-void ImportCsvFile(const std::string& csvPath, const std::filesystem::path& recordFile,
-                   SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress,
-                   const CsvFilter& filter) {
+ImportSummary ImportCsvFile(const std::string& csvPath, const std::filesystem::path& recordFile,
+                            SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress,
+                            const CsvFilter& filter) {
     // The CSV first: one that cannot be opened leaves the record file alone.
     if (csvPath == "-")
         reader.big_open_stdin();
@@ -340,22 +354,30 @@ void ImportCsvFile(const std::string& csvPath, const std::filesystem::path& reco
     // A format the import cannot read leaves the record file alone too.
     FileSource file(reader.big_file());
     const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(file);
-    ByteSource& bytes = decompressor ? *decompressor : file;
-    ByteSource& csv = filter ? filter(bytes) : bytes;
+    ByteSource& bytes = decompressor ? *decompressor : static_cast<ByteSource&>(file);
+    HeadTap csv(filter ? filter(bytes) : bytes);
     // On an error the writer's destructor hands every pending record to the
     // file before the error leaves this function.
     SpotFileWriter out = SpotFileWriter::create(recordFile);
     try {
         ConvertCsv(csv, out, recordBuffer, progress);
-    } catch (const AppError& failure) {
+    } catch (AppError& failure) {
         // Records are written in the background: a write that failed there
         // came before this line's error, and is the one to report. A user
         // who ended the program waits for nothing more.
         out.flush();
-        if (!out.failed() && dynamic_cast<const CommandCancelled*>(&failure) == nullptr)
-            csv.verifyRest();
+        if (!out.failed() && dynamic_cast<const CommandCancelled*>(&failure) == nullptr) {
+            try {
+                csv.verifyRest();
+            } catch (AppError& damage) {
+                describeFailure(damage, out.written(), recordBuffer);
+                throw;
+            }
+        }
+        describeFailure(failure, out.written(), recordBuffer);
         throw;
     }
     reader.big_close();
     out.close();
+    return {out.written(), csv.head(), out.written() > 0 ? recordBuffer.day : 0};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +27,13 @@ inline constexpr std::size_t kCsvChunkSize = std::size_t{1} << 20;
 void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
                 ProgressSink& progress, std::size_t chunkSize = kCsvChunkSize);
 
+// What an import converted, for a front end's summary.
+struct ImportSummary {
+    uint64_t spots = 0;
+    std::string head; // the data's first bytes (HeadTap), the first line's time stamp among them
+    int lastDay = 0;  // the day of the last record; 0 without records
+};
+
 // The import command in folder `dir`: opens the CSV (the path "-" reads
 // standard input), creates "spotlane.dat" there, locked for the whole run
 // (another command's lock fails with "File is in use by another command",
@@ -37,9 +45,11 @@ void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
 // compressed data fails with "Compressed data is damaged", also where a line
 // it garbled failed first; an archive that cannot be read with "Unsupported
 // zip archive"; a bzip2, xz or zstd file with UnreadableFormatMessage, before
-// the record file is touched.
-void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
-               SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);
+// the record file is touched. A field that does not convert gives the error
+// its line (AppError::line, from 1), damaged data a note of the spots kept
+// and the day of the last.
+ImportSummary RunImport(const std::string& csvPath, const std::filesystem::path& dir,
+                        SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);
 
 // What an import may put between the CSV's bytes (decompressed) and the
 // conversion: a source that hands on the same bytes.
@@ -47,6 +57,6 @@ using CsvFilter = std::function<ByteSource&(ByteSource& csv)>;
 
 // RunImport into the record file `recordFile`, the CSV's bytes read through
 // `filter` when one is given.
-void ImportCsvFile(const std::string& csvPath, const std::filesystem::path& recordFile,
-                   SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress,
-                   const CsvFilter& filter);
+ImportSummary ImportCsvFile(const std::string& csvPath, const std::filesystem::path& recordFile,
+                            SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress,
+                            const CsvFilter& filter);

@@ -160,9 +160,8 @@ SpotFileReader::SpotFileReader(FileHandle file, uint64_t size)
     : file_(std::move(file)), fileSize_(size) {}
 
 SpotFileReader SpotFileReader::open(const std::string& path) {
-    // Read and write access, as the record file has always been opened: a
-    // file that may not be written is refused here.
-    FileHandle file = FileHandle::open(path, O_RDWR);
+    // Read-only, so that a month on read-only media can be scanned.
+    FileHandle file = FileHandle::openToRead(path);
     // Shared: scans may read together, an import may not rewrite meanwhile.
     file.lockOrFail(false);
     const uint64_t size = file.size();

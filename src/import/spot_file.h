@@ -84,6 +84,9 @@ public:
     void flush();
     // True once a write has failed: nothing more reaches the file.
     bool failed() const { return failed_; }
+    // Records in the file so far: every record handed over, once flush()
+    // has succeeded.
+    uint64_t written() const { return written_; }
     // Flushes and closes, reporting any failure.
     void close();
 
@@ -127,8 +130,8 @@ private:
 // any other.
 class SpotFileReader {
 public:
-    // Opens an existing file for reading and writing (the record file is never
-    // created here), holding a shared lock on it until it is closed. Fails
+    // Opens an existing file read-only (the record file is never created
+    // here), holding a shared lock on it until it is closed. Fails
     // with "File not found", "File access denied", ..., or "File is in use by
     // another command" while an import writes it.
     static SpotFileReader open(const std::string& path);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "path/locator.h"
+#include "core/locator.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include "core/errors.h"
 #include "window/window_options.h"
@@ -33,8 +32,12 @@ void enter(const std::filesystem::path& folder) {
 } // namespace
 
 QString UserDataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/spotlane");
+    // The XDG base directory rules: a relative $XDG_DATA_HOME is invalid and
+    // ignored (it would name a folder below wherever the program started).
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/spotlane");
 }
 
 void EnterWorkingFolder(const WindowOptions& options, const QString& docFolder) {

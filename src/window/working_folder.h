@@ -4,8 +4,8 @@
 
 struct WindowOptions;
 
-// The user's data folder of the program: $XDG_DATA_HOME/spotlane, by default
-// ~/.local/share/spotlane.
+// The user's data folder of the program: $XDG_DATA_HOME/spotlane, or
+// ~/.local/share/spotlane where that is unset, empty or relative.
 QString UserDataFolder();
 
 // Makes the folder the window works in its current directory, so that the

@@ -12,7 +12,7 @@
 #include <QWindow>
 
 #include "core/convert.h"
-#include "path/locator.h"
+#include "core/locator.h"
 #include "window/about_form.h"
 #include "window/form_controls.h"
 #include "window/main_form.h"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -126,6 +128,19 @@ private slots:
         QVERIFY(!QDir(path("home")).exists());
     }
 
+    // A relative value is ignored, as the XDG rules ask.
+    void relativeDataHomeIsIgnored() {
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", path("home").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", "rel/share");
+        const QString folder = UserDataFolder();
+        qputenv("XDG_DATA_HOME", "");
+        const QString unset = UserDataFolder();
+        qputenv("HOME", home);
+        QCOMPARE(folder, path("home/.local/share/spotlane"));
+        QCOMPARE(unset, path("home/.local/share/spotlane"));
+    }
+
     void unusableFoldersAreErrors() {
         QCOMPARE(enterError({path("missing").toStdString(), false}, docs_),
                  path("missing") + ": Invalid filename");
@@ -133,6 +148,15 @@ private slots:
         qputenv("XDG_DATA_HOME", path("file").toLocal8Bit());
         QCOMPARE(enterError({std::nullopt, true}, docs_),
                  path("file/spotlane") + ": Invalid filename");
+        // A folder that may not be made: permission bits stop a user, and
+        // /sys stops even the superuser.
+        QString closed = path("closed");
+        QVERIFY(QDir().mkpath(closed));
+        QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (geteuid() == 0)
+            closed = QStringLiteral("/sys");
+        qputenv("XDG_DATA_HOME", closed.toLocal8Bit());
+        QCOMPARE(enterError({std::nullopt, true}, docs_), closed + "/spotlane: File access denied");
         QCOMPARE(QDir::currentPath(), startFolder_);
     }
 };

@@ -1,4 +1,4 @@
-#include "path/locator.h"
+#include "core/locator.h"
 
 namespace {
 
