@@ -1,14 +1,11 @@
 #include "cli/range_outputs.h"
 
-#include <fcntl.h>
-
 #include <filesystem>
 
 #include "cli/scan_outputs.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "core/errors.h"
-#include "core/file_handle.h"
 #include "import/spot_file.h"
 #include "path/range_export.h"
 #include "path/report.h"
@@ -63,13 +60,7 @@ void CheckRangeOutputs(const std::string& dir, const ScanOptions& o) {
 
 void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathSettings& s,
                        const RangeAnswer& answer) {
-    const std::string report = RangeReport(s, answer);
-    {
-        FileHandle file =
-            FileHandle::createLocked((fs::path(dir) / kReportFileName).string(), O_WRONLY);
-        file.writeAll(report.data(), report.size());
-        file.close();
-    }
+    const std::string report = WriteRangeReport(dir, s, answer);
     if (o.toStdout)
         WriteStandardOutput(report);
     const PathGrid grid = answer.grid();
