@@ -20,6 +20,7 @@
 #include "window/about_form.h"
 #include "window/field_progress.h"
 #include "window/form_controls.h"
+#include "window/months_window.h"
 #include "window/report_window.h"
 #include "window/screen_fit.h"
 #include "window/viewer.h"
@@ -73,6 +74,7 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
     FormCreate();
     AboutForm = new TAboutForm(this);
     ReportForm = new ReportWindow(services_, this);
+    MonthsForm = new MonthsWindow(services_, settings_, ReportForm, this);
     InBttn->setFocus();
     // The focused button shows its focus frame from the start, not only
     // once a key has been pressed: the window is meant to be used by keys.
@@ -89,6 +91,7 @@ TMainForm::~TMainForm() {
 // its next event round, and the program with it.
 void TMainForm::closeEvent(QCloseEvent* event) {
     closing_ = true;
+    MonthsForm->close(); // stops a command it runs
     QWidget::closeEvent(event);
 }
 
@@ -97,6 +100,7 @@ void TMainForm::connectHandlers() {
     connect(ScanBttn, &QPushButton::clicked, this, &TMainForm::ScanBttnClick);
     connect(AboutBttn, &QPushButton::clicked, this, &TMainForm::AboutBttnClick);
     connect(ExplainBttn, &QPushButton::clicked, this, &TMainForm::ExplainBttnClick);
+    connect(MonthsBttn, &QPushButton::clicked, this, &TMainForm::MonthsBttnClick);
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::focusMoved);
 }
 
@@ -168,6 +172,11 @@ void TMainForm::AboutBttnClick() {
 
 void TMainForm::ExplainBttnClick() {
     openInViewer(QString::fromLatin1(kExplanationFile));
+}
+
+// The library needs no "spotlane.dat": the window opens whatever the folder holds.
+void TMainForm::MonthsBttnClick() {
+    MonthsForm->showLibrary();
 }
 
 // The failure comes later, from the event loop; the window may be gone by then.

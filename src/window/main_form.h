@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TAboutForm;
+class MonthsWindow;
 class ReportWindow;
 
 // The main window: the path settings with their field rules, the import and
@@ -67,11 +68,16 @@ public:
     QLabel* Label17;
     QLineEdit* dayhi_ed;
     QLabel* Label18;
+    // Opens the library of months; in free space below the scan button and
+    // outside the tab order, so that the specified controls keep theirs.
+    QPushButton* MonthsBttn;
 
     // The one About window, hidden until AboutBttn shows it.
     TAboutForm* AboutForm;
     // The one report window, hidden until a scan has succeeded.
     ReportWindow* ReportForm;
+    // The one library window, hidden until MonthsBttn shows it.
+    MonthsWindow* MonthsForm;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,6 +94,7 @@ private:
     void ScanBttnClick();
     void AboutBttnClick();
     void ExplainBttnClick();
+    void MonthsBttnClick();
 
     void stn1ML_edExit();
     void stn2ML_edExit();

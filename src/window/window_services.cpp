@@ -23,6 +23,13 @@ QString chooseCsvFile(QWidget* parent) {
                                                        "All files (*)"));
 }
 
+QStringList chooseArchives(QWidget* parent) {
+    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Add archives to the library"),
+                                         QString(),
+                                         QStringLiteral("WSPR archives (*.csv *.csv.gz *.zip);;"
+                                                        "All files (*)"));
+}
+
 // A message box is as narrow as its text, and a window manager then cuts a
 // title as short as "spotlane" down to "spo...ne": the title bar also holds
 // the window's icon and its three buttons, each about as wide as the bar is
@@ -78,6 +85,7 @@ void showNotice(QWidget* parent, const QString& text) {
 WindowServices DesktopServices() {
     WindowServices services;
     services.chooseCsvFile = chooseCsvFile;
+    services.chooseArchives = chooseArchives;
     services.showError = showError;
     services.choosePictureFile = choosePictureFile;
     services.openInViewer = OpenInViewer;
