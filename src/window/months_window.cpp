@@ -1,5 +1,6 @@
 #include "window/months_window.h"
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <utility>
@@ -109,6 +110,7 @@ MonthsWindow::MonthsWindow(WindowServices services, const PathSettings& settings
     setAttribute(Qt::WA_QuitOnClose, false);
     KeepOnScreen(this);
     createControls();
+    fitListToMonths();
     connect(addButton, &QPushButton::clicked, this,
             [this] { runCommand([this] { addArchives(); }); });
     connect(scanButton, &QPushButton::clicked, this,
@@ -126,7 +128,7 @@ void MonthsWindow::createControls() {
                                 QStringLiteral("Days"), QStringLiteral("Bytes"),
                                 QStringLiteral("Source")});
     monthList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    monthList->setMaximumHeight(200);
+    monthList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     addButton = addButtonTo(this, "addButton", QStringLiteral("Add archives..."));
     addProgress = progressField(this, "addProgress");
@@ -222,10 +224,22 @@ void MonthsWindow::listMonths() {
         fromBox->addItem(month, m.month.key());
         toBox->addItem(month, m.month.key());
     }
+    fitListToMonths();
     const int fromIndex = fromBox->findData(from);
     fromBox->setCurrentIndex(fromIndex >= 0 ? fromIndex : 0);
     const int toIndex = toBox->findData(to);
     toBox->setCurrentIndex(toIndex >= 0 ? toIndex : toBox->count() - 1);
+}
+
+// The list is as tall as its months, up to a year's; the seasonal picture
+// below takes the rest.
+void MonthsWindow::fitListToMonths() {
+    constexpr int kMostRowsShown = 12;
+    constexpr int kFewestRowsShown = 3;
+    const int rows = std::clamp(monthList->topLevelItemCount(), kFewestRowsShown, kMostRowsShown);
+    const int rowHeight = monthList->fontMetrics().height() + 4;
+    monthList->setFixedHeight(monthList->header()->sizeHint().height() + rows * rowHeight +
+                              2 * monthList->frameWidth());
 }
 
 // All archives of one choice are one call: a month two of them hold keeps

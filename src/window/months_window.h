@@ -60,6 +60,7 @@ protected:
 private:
     void createControls();
     void listMonths();
+    void fitListToMonths();
     void addArchives();
     void scanRange();
     // Runs one command unless one is running; a failure is shown and the
