@@ -1,6 +1,5 @@
 #include "window/main_form.h"
 
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -13,11 +12,11 @@
 #include <QPushButton>
 
 #include "core/convert.h"
-#include "core/errors.h"
 #include "import/csv_import.h"
 #include "path/report.h"
 #include "path/scan.h"
 #include "window/about_form.h"
+#include "window/command_run.h"
 #include "window/field_progress.h"
 #include "window/form_controls.h"
 #include "window/months_window.h"
@@ -45,18 +44,6 @@ std::string fieldText(const QLineEdit* field) {
 QString qtText(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// Marks an import or a scan as running for as long as it is in scope.
-class CommandRun {
-public:
-    explicit CommandRun(bool& running) : running_(running) { running_ = true; }
-    ~CommandRun() { running_ = false; }
-    CommandRun(const CommandRun&) = delete;
-    CommandRun& operator=(const CommandRun&) = delete;
-
-private:
-    bool& running_;
-};
 
 } // namespace
 
@@ -266,21 +253,9 @@ void TMainForm::focusMoved(QWidget* old, QWidget* now) {
 }
 
 void TMainForm::runGuarded(const std::function<void()>& action) {
-    std::string message;
-    try {
-        action();
-        return;
-    } catch (const CommandCancelled&) {
-        return; // the user closed the window: nothing more to say
-    } catch (const AppError& e) {
-        message = e.message();
-    } catch (const std::exception& e) {
-        // Not the program's own failure (out of memory, say); shown all the same.
-        message = e.what();
-    }
+    const std::optional<std::string> failure = CommandFailure(action);
     // A command that failed while it was being cancelled has no window left
     // to report to.
-    if (closing_)
-        return;
-    services_.showError(this, qtText(DisplayText(message)));
+    if (failure && !closing_)
+        services_.showError(this, qtText(*failure));
 }

@@ -1,7 +1,6 @@
 #include "window/months_window.h"
 
 #include <algorithm>
-#include <exception>
 #include <set>
 #include <utility>
 
@@ -25,6 +24,7 @@
 #include "picture/heat_map_picture.h"
 #include "picture/season_map_picture.h"
 #include "records/month_library.h"
+#include "window/command_run.h"
 #include "window/field_progress.h"
 #include "window/form_controls.h"
 #include "window/report_window.h"
@@ -58,18 +58,6 @@ QLineEdit* progressField(QWidget* window, const char* name) {
     field->setFixedWidth(80);
     return field;
 }
-
-// Marks a command as running for as long as it is in scope.
-class CommandRun {
-public:
-    explicit CommandRun(bool& running) : running_(running) { running_ = true; }
-    ~CommandRun() { running_ = false; }
-    CommandRun(const CommandRun&) = delete;
-    CommandRun& operator=(const CommandRun&) = delete;
-
-private:
-    bool& running_;
-};
 
 // "2024-01, 2024-02; not stored: 12 spots of months under 1% of an input, 3 undated"
 QString addSummary(const std::vector<AddResult>& results) {
@@ -318,19 +306,9 @@ void MonthsWindow::runCommand(const std::function<void()>& command) {
         return;
     CommandRun run(commandRunning_);
     closing_ = false;
-    std::string message;
-    try {
-        command();
-        return;
-    } catch (const CommandCancelled&) {
-        return; // the user closed the window: nothing more to say
-    } catch (const AppError& e) {
-        message = e.message();
-    } catch (const std::exception& e) {
-        message = e.what();
-    }
-    if (!closing_)
-        services_.showError(this, qtText(DisplayText(message)));
+    const std::optional<std::string> failure = CommandFailure(command);
+    if (failure && !closing_)
+        services_.showError(this, qtText(*failure));
 }
 
 void MonthsWindow::keyPressEvent(QKeyEvent* event) {
