@@ -127,7 +127,17 @@ std::size_t wholeLines(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path path = FuzzWorkDir() / "month.csv.gz";
-    writeFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    writeFile(path, bytes);
+    const CsvContainer container = ContainerOf(bytes.substr(0, FileSource::kPeekSize));
+    if (container == CsvContainer::Bzip2 || container == CsvContainer::Xz ||
+        container == CsvContainer::Zstd) {
+        // Refused before the record file is created.
+        const Imported imported = importFile(path);
+        FUZZ_CHECK(imported.error == UnreadableFormatMessage(container));
+        FUZZ_CHECK(!std::filesystem::exists(FuzzWorkDir() / kSpotFileName));
+        return 0;
+    }
     const Decompressed d = decompress(path, kCsvChunkSize);
     if (!d.compressed)
         return 0; // plain text: fuzz_csv_import's ground

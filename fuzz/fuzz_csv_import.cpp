@@ -73,8 +73,8 @@ std::string integerFieldOf(const std::string& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view csv(reinterpret_cast<const char*>(data), size);
-    // The import reads these first bytes as a gzip file or a zip archive:
-    // fuzz_compressed_import's ground.
+    // The import reads these first bytes as a gzip file or a zip archive, or
+    // refuses them as bzip2, xz or zstd: fuzz_compressed_import's ground.
     if (ContainerOf(csv.substr(0, FileSource::kPeekSize)) != CsvContainer::Plain)
         return 0;
     // Fresh files rather than emptied ones: ext4 writes an emptied file back

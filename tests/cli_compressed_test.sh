@@ -3,7 +3,8 @@
 # the import of the same month as plain CSV: the same records from every
 # container a tool makes, read from a file and from standard input; and for
 # damaged or cut data "Compressed data is damaged" with the records of the
-# whole lines before the damage.
+# whole lines before the damage. bzip2, xz and zstd files are refused with the
+# record file untouched.
 # usage: cli_compressed_test.sh SPOTLANE_CLI SPOTLANE_GEN_MONTH
 set -u
 . "$(dirname "$0")/check.sh"
@@ -13,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-for tool in gzip pigz zip; do
+for tool in gzip pigz zip bzip2 xz zstd; do
     if ! command -v $tool >/dev/null; then
         skip "compressed input" "no $tool (scripts/install-deps installs it)"
         finish
@@ -69,7 +70,8 @@ zip -q -fd descriptor.zip month.csv
 zip -q -fz zip64.zip month.csv
 zip -q -fd -fz zip64-descriptor.zip month.csv
 zip -q -0 stored.zip month.csv
-echo "Read me first" >README
+# Long enough to be deflated: skipping it by the wrong size shows.
+seq -f 'Read me first, line %g' 300 >README
 zip -q readme-first.zip README month.csv
 zip -q -fd readme-first-descriptor.zip README month.csv
 cp month.csv MONTH.CSV && zip -q upper-case.zip README MONTH.CSV
@@ -93,9 +95,39 @@ for f in level9.csv.gz two-members.csv.gz pigz.csv.gz descriptor.zip zip64.zip s
     check "$f from standard input: imported" "0 " "$status $message"
     check "$f from standard input: the plain import's records" yes "$(first_records $lines)"
 done
-# Without a .csv member the first member is read: here the README's one line.
+check "the README before the CSV is deflated" yes \
+    "$(unzip -v readme-first.zip | grep -q 'Defl.* README$' && echo yes)"
+# Without a .csv member the first member is read: here the README's lines.
 imported readme-only.zip
-check "zip without a .csv member: its first member" "0 1" "$status $(records out)"
+check "zip without a .csv member: its first member" "0 300" "$status $(records out)"
+
+# A .gz whose first bytes come in a write of their own: the format is told
+# by the first 4 bytes however the pipe delivers them.
+rm -rf out && mkdir out
+{ head -c 1 level9.csv.gz && sleep 0.2 && tail -c +2 level9.csv.gz; } |
+    "$cli" -C out import - 2>err
+check ".gz whose first write on the pipe is 1 byte" "0 yes" "$? $(first_records $lines)"
+
+# The inflater reads a few bytes ahead, and may have inflated a stream's end
+# before the call that hands it out: members that end in every such place,
+# 2,000 of them in a month of 200,000 lines, and a stream that ends a little
+# past an edge of the 1 MiB pieces of output.
+"$2" --lines 200000 --seed 12 --out big.csv || exit 1
+mkdir big-ref
+"$cli" -C big-ref import "$work/big.csv" || exit 1
+split -l 100 --filter='gzip -1' big.csv >big-members.csv.gz
+imported big-members.csv.gz
+check "200,000 lines in 2,000 members" "0 same" \
+    "$status $message$(cmp -s out/spotlane.dat big-ref/spotlane.dat && echo same)"
+for end in $((1048576 + 10)) $((1048576 + 20000)) $((2097152 + 10)); do
+    head -c $end big.csv >edge.csv
+    rm -rf edge-ref && mkdir edge-ref
+    "$cli" -C edge-ref import "$work/edge.csv" || exit 1
+    gzip -c edge.csv >edge.csv.gz
+    imported edge.csv.gz
+    check "a stream ending at output byte $end" "0 same" \
+        "$status $message$(cmp -s out/spotlane.dat edge-ref/spotlane.dat && echo same)"
+done
 
 # The file is read in pieces of 256 KiB, and the inflater reads a few bytes
 # past the end of the deflate data: a trailer that begins in one piece and
@@ -136,6 +168,44 @@ zip -q nothing.zip README && zip -q -d nothing.zip README
 unsupported "archive without members" nothing.zip
 # Through a pipe the first member cannot be read again once it was passed.
 unsupported "pipe, no .csv member after the first" readme-only.zip -
+
+# Stored members with a data descriptor: their end cannot be found.
+zip -q -0 -fd stored-descriptor.zip month.csv
+# zip rewrites a member it adds to, so the stored README's entry goes in
+# front of a deflated CSV's archive by hand (the central directory is not read).
+zip -q -0 -fd stored-readme.zip README
+central=$(grep -obUaP 'PK\x01\x02' stored-readme.zip | head -n 1 | cut -d: -f1)
+{ head -c "$central" stored-readme.zip && cat plain.zip; } >stored-readme-descriptor.zip
+unsupported "stored CSV with a data descriptor" stored-descriptor.zip
+unsupported "stored member with a data descriptor before the CSV" stored-readme-descriptor.zip
+
+# ---- other compression formats, empty input ---------------------------------
+
+# Refused by their first bytes, before the record file is touched; the
+# message names the format and those that are read.
+for format in bzip2:bz2 xz:xz zstd:zst; do
+    tool=${format%%:*} suffix=${format#*:}
+    $tool -c month.csv >"month.csv.$suffix"
+    for from in file pipe; do
+        rm -rf out && mkdir out && cp ref/spotlane.dat out/
+        if [ $from = pipe ]; then
+            "$cli" -C out import - <"month.csv.$suffix" 2>err
+        else
+            "$cli" -C out import "$work/month.csv.$suffix" 2>err
+        fi
+        check "$tool, $from" "1 spotlane-cli: The file is compressed with $tool, which cannot be read: use the plain CSV, a gzip file or a zip archive." \
+            "$? $(cat err)"
+        check "$tool, $from: the record file untouched" yes \
+            "$(cmp -s out/spotlane.dat ref/spotlane.dat && echo yes)"
+    done
+done
+# An empty input is an empty import, whatever its name.
+for name in empty.csv empty.csv.gz empty.zip empty.csv.bz2; do
+    : >"$name"
+    rm -rf out && mkdir out && cp ref/spotlane.dat out/
+    "$cli" -C out import "$work/$name" 2>err
+    check "0-byte $name: an empty import" "0  0" "$? $(cat err) $(stat -c %s out/spotlane.dat)"
+done
 
 # ---- damaged data ----------------------------------------------------------
 
@@ -209,6 +279,13 @@ check "sound .gz, bad line: the records before it" yes "$(first_records 4)"
 cp bad-line.csv.gz flipped.gz
 flip flipped.gz $(($(stat -c %s flipped.gz) - 8))
 damaged "damaged .gz, bad line before the damage is found" flipped.gz 4
+# The damage found 16 MB after the bad line, many pieces of read-ahead later.
+{ head -n 4 big.csv && echo "1,1583024400,C,FN42ab,abc,1,C,JO62,37,0,1,1,14" &&
+    tail -n +6 big.csv; } | gzip -1 >big-bad-line.csv.gz
+flip big-bad-line.csv.gz $(($(stat -c %s big-bad-line.csv.gz) - 8))
+imported big-bad-line.csv.gz
+check "damaged .gz, bad line megabytes before the damage" \
+    "1 spotlane-cli: Compressed data is damaged. 76" "$status $message $(stat -c %s out/spotlane.dat)"
 printf 'junk' | cat level9.csv.gz - >junk.gz
 damaged "gzip followed by junk" junk.gz $lines
 

@@ -70,6 +70,16 @@ check "SVG names the path" yes \
 run -C "$work" scan "${days[@]}" --heatmap -
 check "SVG on standard output" "$size" "$($reader svg "$work/out")"
 
+# The margin colours span a fixed scale, clipped at its ends, unless told.
+legend_ends() { grep -oE '>(≤|≥)[-+][0-9]+<' "$1" | tr -d '<>' | tr '\n' ' '; }
+check "default margin scale" "≤-20 ≥+20 " "$(legend_ends "$work/OUT.SVG")"
+run -C "$work" scan "${days[@]}" --margin-scale -10:+30 --heatmap scale.svg
+check "margin scale given" "0 ≤-10 ≥+30 " "$status $(legend_ends "$work/scale.svg")"
+cp "$work/spotlane.txt" "$work/before.txt"
+run -C "$work" scan --dayhi 9 --margin-scale 5:10 --heatmap scale.svg
+check "margin scale not across 0 dB" "1 spotlane-cli: The margin scale must be LO:HI in whole dB, LO below 0 and HI above 0: '5:10'" "$status $err"
+check "no scan for a bad margin scale" "" "$(cmp "$work/before.txt" "$work/spotlane.txt")"
+
 cp "$work/spotlane.txt" "$work/before.txt"
 run -C "$work" scan --dayhi 9 --heatmap out.gif
 check "other picture ending exits 1" 1 "$status"

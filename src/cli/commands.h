@@ -10,6 +10,8 @@ struct ScanOptions {
     bool toStdout = false;
     // Further outputs of the scan; "-" is standard output.
     std::optional<std::string> heatmap, gridCsv, json;
+    // The picture's margin colours, "LO:HI" in dB.
+    std::optional<std::string> marginScale;
     // A range of months ("YYYY-MM", both or neither), scanned from the
     // library; and the outputs only a range has.
     std::optional<std::string> from, to;

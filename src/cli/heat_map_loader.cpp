@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <filesystem>
+#include <vector>
 
 #include "cli/heat_map_module.h"
 #include "cli/range_outputs.h"
@@ -17,31 +18,76 @@ namespace {
 struct HeatMapModule {
     HeatMapCheckName checkName = nullptr;
     HeatMapDraw draw = nullptr;
-    SeasonMapDraw seasonMap = nullptr;
+    void* handle = nullptr; // for the entry points looked up when first needed
 };
 
-void* openModule() {
+const std::string kCannotLoad = "The picture module could not be loaded: ";
+
+// The folder of the running program, absolute. Without it there is no
+// trustworthy place to load code from: a relative name would be looked for
+// in the current folder, which anyone may have filled.
+std::filesystem::path programFolder() {
     std::error_code failed;
-    const std::filesystem::path bin =
-        std::filesystem::read_symlink("/proc/self/exe", failed).parent_path();
-    for (const std::filesystem::path& dir : {bin, bin / SPOTLANE_HEATMAP_FROM_BIN}) {
-        if (void* module = dlopen((dir / kHeatMapModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL))
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (failed || !program.is_absolute())
+        throw AppError(kCannotLoad + "the program's own folder is unknown");
+    return program.parent_path();
+}
+
+// Beside the program (the build tree), then where it is installed. A module
+// that is there but fails to load is the one to report: it would have been
+// used.
+void* openModule() {
+    const std::filesystem::path bin = programFolder();
+    std::vector<std::filesystem::path> tried;
+    for (const std::filesystem::path& dir :
+         {bin, (bin / SPOTLANE_HEATMAP_FROM_BIN).lexically_normal()}) {
+        const std::filesystem::path file = dir / kHeatMapModuleFile;
+        if (void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))
             return module;
+        const char* why = dlerror();
+        std::error_code failed;
+        if (std::filesystem::exists(file, failed))
+            throw AppError(kCannotLoad + (why != nullptr ? why : file.string()));
+        tried.push_back(file);
     }
-    throw AppError(std::string("The picture module could not be loaded: ") + dlerror());
+    throw AppError(kCannotLoad + "neither " + tried[0].string() + " nor " + tried[1].string() +
+                   " exists");
+}
+
+// The entry point `name`, which each one must have.
+void* entryPoint(void* module, const char* name) {
+    void* symbol = dlsym(module, name);
+    if (symbol == nullptr)
+        throw AppError(kCannotLoad + "it has no entry point " + name);
+    return symbol;
+}
+
+HeatMapModule checkedEntryPoints(void* module) {
+    const auto interface =
+        reinterpret_cast<HeatMapInterfaceText>(entryPoint(module, kHeatMapInterfaceSymbol));
+    const std::string theirs = interface();
+    if (theirs != HeatMapInterface())
+        throw AppError(kCannotLoad + "it belongs to another build (" + theirs + ", not " +
+                       HeatMapInterface() + ")");
+    HeatMapModule found;
+    found.checkName =
+        reinterpret_cast<HeatMapCheckName>(entryPoint(module, kHeatMapCheckNameSymbol));
+    found.draw = reinterpret_cast<HeatMapDraw>(entryPoint(module, kHeatMapDrawSymbol));
+    return found;
 }
 
 const HeatMapModule& loadModule() {
     static const HeatMapModule module = [] {
         void* handle = openModule();
-        HeatMapModule found;
-        found.checkName =
-            reinterpret_cast<HeatMapCheckName>(dlsym(handle, kHeatMapCheckNameSymbol));
-        found.draw = reinterpret_cast<HeatMapDraw>(dlsym(handle, kHeatMapDrawSymbol));
-        found.seasonMap = reinterpret_cast<SeasonMapDraw>(dlsym(handle, kSeasonMapDrawSymbol));
-        if (found.checkName == nullptr || found.draw == nullptr || found.seasonMap == nullptr)
-            throw AppError(std::string("The picture module could not be loaded: ") + dlerror());
-        return found;
+        try {
+            HeatMapModule found = checkedEntryPoints(handle);
+            found.handle = handle;
+            return found;
+        } catch (...) {
+            dlclose(handle);
+            throw;
+        }
     }();
     return module;
 }
@@ -55,19 +101,21 @@ void CheckHeatMapName(const std::string& path) {
 }
 
 void WriteHeatMap(const std::string& path, const PathSettings& settings, const ScanTotals& totals,
-                  const PathGrid& grid) {
+                  const PathGrid& grid, const MarginScale& margins) {
     std::string bytes;
     std::string error;
-    if (!loadModule().draw(path, settings, totals, grid, bytes, error))
+    if (!loadModule().draw(path, settings, totals, grid, margins, bytes, error))
         throw AppError(error);
     WriteOutput(path, bytes);
 }
 
 void WriteSeasonMap(const std::string& path, const PathSettings& settings,
                     const RangeAnswer& answer) {
+    const auto draw =
+        reinterpret_cast<SeasonMapDraw>(entryPoint(loadModule().handle, kSeasonMapDrawSymbol));
     std::string bytes;
     std::string error;
-    if (!loadModule().seasonMap(path, settings, answer, bytes, error))
+    if (!draw(path, settings, answer, bytes, error))
         throw AppError(error);
     WriteOutput(path, bytes);
 }
@@ -79,8 +127,8 @@ void CheckHeatMapName(const std::string&) {
     throw AppError("This spotlane-cli was built without Qt and draws no pictures");
 }
 
-void WriteHeatMap(const std::string& path, const PathSettings&, const ScanTotals&,
-                  const PathGrid&) {
+void WriteHeatMap(const std::string& path, const PathSettings&, const ScanTotals&, const PathGrid&,
+                  const MarginScale&) {
     CheckHeatMapName(path);
 }
 

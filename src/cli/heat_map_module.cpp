@@ -20,6 +20,11 @@ PictureFormat formatFor(const std::string& path) {
 
 } // namespace
 
+extern "C" const char* spotlane_heat_map_interface() {
+    static const std::string text = HeatMapInterface();
+    return text.c_str();
+}
+
 extern "C" bool spotlane_heat_map_check_name(const std::string& path, std::string& error) {
     try {
         formatFor(path);
@@ -32,11 +37,13 @@ extern "C" bool spotlane_heat_map_check_name(const std::string& path, std::strin
 
 extern "C" bool spotlane_heat_map_draw(const std::string& path, const PathSettings& settings,
                                        const ScanTotals& totals, const PathGrid& grid,
-                                       std::string& bytes, std::string& error) {
+                                       const MarginScale& margins, std::string& bytes,
+                                       std::string& error) {
     try {
         const PictureFormat format = formatFor(path);
         const OffscreenGui gui;
-        const QByteArray picture = PictureBytes(HeatMapPicture({settings, totals, grid}), format);
+        const QByteArray picture =
+            PictureBytes(HeatMapPicture({settings, totals, grid}, margins), format);
         bytes.assign(picture.constData(), static_cast<std::size_t>(picture.size()));
         return true;
     } catch (const AppError& e) {
@@ -45,7 +52,8 @@ extern "C" bool spotlane_heat_map_draw(const std::string& path, const PathSettin
     }
 }
 
-// Both entry points must match the types the loader looks them up as.
+// The entry points must match the types the loader looks them up as.
+static_assert(std::is_same_v<decltype(&spotlane_heat_map_interface), HeatMapInterfaceText>);
 static_assert(std::is_same_v<decltype(&spotlane_heat_map_check_name), HeatMapCheckName>);
 static_assert(std::is_same_v<decltype(&spotlane_heat_map_draw), HeatMapDraw>);
 

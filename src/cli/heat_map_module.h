@@ -6,6 +6,7 @@
 #include "path/matcher.h"
 #include "path/range_answer.h"
 #include "path/scan.h"
+#include "picture/margin_scale.h"
 
 // spotlane-cli draws its pictures with Qt, which costs every run that loads
 // it tens of milliseconds and some megabytes before main() even starts. So
@@ -13,6 +14,20 @@
 // for; these are its entry points, looked up by name.
 
 inline constexpr const char* kHeatMapModuleFile = "spotlane-heatmap.so";
+
+// What the program and the module must agree on, since C++ objects cross
+// between them: the release, the entry points' version and the sizes of the
+// types they pass. A module whose text differs is refused.
+inline std::string HeatMapInterface() {
+    return std::string("spotlane ") + SPOTLANE_VERSION + ", heat-map interface 2, " +
+           std::to_string(sizeof(std::string)) + "/" + std::to_string(sizeof(PathSettings)) + "/" +
+           std::to_string(sizeof(ScanTotals)) + "/" + std::to_string(sizeof(PathGrid)) + "/" +
+           std::to_string(sizeof(MarginScale));
+}
+
+// The module's HeatMapInterface(), as it was built.
+using HeatMapInterfaceText = const char* (*)();
+inline constexpr const char* kHeatMapInterfaceSymbol = "spotlane_heat_map_interface";
 
 // Whether `path` names a picture the module can write ("-": SVG on standard
 // output); false with the message in `error` when it cannot.
@@ -22,8 +37,8 @@ inline constexpr const char* kHeatMapCheckNameSymbol = "spotlane_heat_map_check_
 // The heat maps of the answer encoded as `path` asks for, into `bytes`;
 // false with the message in `error` on failure.
 using HeatMapDraw = bool (*)(const std::string& path, const PathSettings& settings,
-                             const ScanTotals& totals, const PathGrid& grid, std::string& bytes,
-                             std::string& error);
+                             const ScanTotals& totals, const PathGrid& grid,
+                             const MarginScale& margins, std::string& bytes, std::string& error);
 inline constexpr const char* kHeatMapDrawSymbol = "spotlane_heat_map_draw";
 
 // The seasonal picture of a range (one panel per band: months as rows, UTC

@@ -65,7 +65,8 @@ void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathS
         WriteStandardOutput(report);
     const PathGrid grid = answer.grid();
     if (o.heatmap)
-        WriteHeatMap(inDir(dir, *o.heatmap), s, answer.totals(), grid);
+        WriteHeatMap(inDir(dir, *o.heatmap), s, answer.totals(), grid,
+                     o.marginScale ? ParseMarginScale(*o.marginScale) : MarginScale());
     if (o.gridCsv)
         WriteOutput(inDir(dir, *o.gridCsv), RangeGridCsv(answer));
     if (o.json)

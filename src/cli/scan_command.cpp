@@ -36,7 +36,8 @@ std::string outputPath(const std::string& dir, const std::string& path) {
 void writeExtraOutputs(const std::string& dir, const ScanOptions& o, const PathSettings& s,
                        const ScanTotals& totals, const PathGrid& grid) {
     if (o.heatmap)
-        WriteHeatMap(outputPath(dir, *o.heatmap), s, totals, grid);
+        WriteHeatMap(outputPath(dir, *o.heatmap), s, totals, grid,
+                     o.marginScale ? ParseMarginScale(*o.marginScale) : MarginScale());
     if (o.gridCsv)
         WriteOutput(outputPath(dir, *o.gridCsv), GridCsv(grid));
     if (o.json)
@@ -75,6 +76,8 @@ PathSettings ScanSettings(const ScanOptions& o) {
 
 void ScanCommand(const std::string& dir, const ScanOptions& o) {
     const PathSettings s = ScanSettings(o);
+    if (o.marginScale)
+        ParseMarginScale(*o.marginScale); // refused before the scan, as a bad name is
     if (o.from) {
         ScanRangeCommand(dir, o, s);
         return;

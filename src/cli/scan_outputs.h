@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "path/matcher.h"
 #include "path/scan.h"
+#include "picture/margin_scale.h"
 
 // Writes `bytes` to the file `path` (created or replaced), or to standard
 // output when `path` is "-". Fails with AppError: the file's message.
@@ -16,7 +17,9 @@ void WriteOutput(const std::string& path, std::string_view bytes);
 void CheckHeatMapName(const std::string& path);
 
 // The heat-map picture of the answer to `path` ("-": SVG on standard output),
-// PNG or SVG by the name's ending. Draws on Qt's offscreen platform, so no
-// display is needed. Fails with AppError, also in a build without Qt.
+// PNG or SVG by the name's ending, its margins coloured over `margins`.
+// Draws on Qt's offscreen platform, so no display is needed. Fails with
+// AppError, also in a build without Qt or when the picture module is
+// missing, damaged or from another build.
 void WriteHeatMap(const std::string& path, const PathSettings& settings, const ScanTotals& totals,
-                  const PathGrid& grid);
+                  const PathGrid& grid, const MarginScale& margins);

@@ -31,6 +31,9 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
     scan.add_option("--heatmap", o.heatmap,
                     "also draw the heat maps, PNG or SVG by the ending (- SVG to standard output)")
         ->option_text("FILE");
+    scan.add_option("--margin-scale", o.marginScale,
+                    "the picture's margin colours span LO to HI dB (default -20:20), clipped")
+        ->option_text("LO:HI");
     scan.add_option("--grid-csv", o.gridCsv, "also write the grid as CSV (- standard output)")
         ->option_text("FILE");
     scan.add_option("--json", o.json,
@@ -115,8 +118,9 @@ int main(int argc, char** argv) {
                      "usage: spotlane-cli [-C DIR] import CSVFILE | add ARCHIVE... | months | scan "
                      "[--loc1 T] [--loc2 T] "
                      "[--km1 T] [--km2 T] [--power T] [--thresh T] [--daylo T] [--dayhi T] "
-                     "[--stdout] [--heatmap FILE] [--grid-csv FILE] [--json FILE] [--from YYYY-MM "
-                     "--to YYYY-MM [--by-month FILE] [--season-map FILE]]\n");
+                     "[--stdout] [--heatmap FILE] [--margin-scale LO:HI] [--grid-csv FILE] "
+                     "[--json FILE] [--from YYYY-MM --to YYYY-MM [--by-month FILE] "
+                     "[--season-map FILE]]\n");
         return kExitUsage;
     }
     if (*scan) {

@@ -51,10 +51,19 @@ std::size_t ReadAsFarAsItGoes(Source& source, char* data, std::size_t size,
     return filled;
 }
 
+// A ByteSource that may be read again from an earlier place: a zip archive
+// without a ".csv" member goes back to its first member.
+class RewindableSource : public ByteSource {
+public:
+    // Reads on from `offset` bytes after the data's start; false when the
+    // data cannot be read again (a pipe, a terminal). Read errors as readSome.
+    virtual bool rewind(uint64_t offset) = 0;
+};
+
 // The open CSV file as a ByteSource. Its first bytes can be looked at before
 // the reading starts (a pipe cannot be wound back), and a seekable file can
 // be read again from an earlier place.
-class FileSource final : public ByteSource {
+class FileSource final : public RewindableSource {
 public:
     static constexpr std::size_t kPeekSize = 4;
 
@@ -67,9 +76,7 @@ public:
 
     std::size_t readSome(void* data, std::size_t size) override;
 
-    // Reads on from `offset` bytes after the data's start; false when the
-    // file cannot seek (a pipe, a terminal). Read errors as readSome.
-    bool rewind(uint64_t offset);
+    bool rewind(uint64_t offset) override;
 
 private:
     FileHandle& file_;

@@ -1,6 +1,7 @@
 #include "import/compressed_input.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "core/errors.h"
@@ -13,18 +14,15 @@ void ThrowUnsupportedZip() {
     throw AppError(kUnsupportedZip);
 }
 
-CompressedInput::CompressedInput(FileSource& file)
-    : file_(file), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kBufferSize + kMaxPutBack)) {}
+CompressedInput::CompressedInput(RewindableSource& file, std::size_t pieceSize)
+    : file_(file), pieceSize_(pieceSize),
+      buffer_(std::make_unique_for_overwrite<uint8_t[]>(kHistory + pieceSize)) {
+    std::memset(buffer_.get(), 0, kHistory);
+}
 
-void CompressedInput::putBack(const uint8_t* bytes, std::size_t n) {
-    if (begin_ < n) {
-        // They came from the buffer before this one: room in front.
-        std::memmove(buffer_.get() + n, buffer_.get() + begin_, end_ - begin_);
-        end_ = end_ - begin_ + n;
-        begin_ = n;
-    }
+void CompressedInput::unconsume(std::size_t n) {
+    assert(n <= kHistory && n <= begin_ && n <= position_);
     begin_ -= n;
-    std::memcpy(buffer_.get() + begin_, bytes, n);
     position_ -= n;
 }
 
@@ -35,24 +33,33 @@ const uint8_t* CompressedInput::data() {
 
 std::size_t CompressedInput::size() {
     if (begin_ == end_) {
-        begin_ = 0;
-        end_ = file_.readSome(buffer_.get(), kBufferSize);
+        // The piece's last bytes go in front of the next one, where
+        // unconsume() finds them.
+        std::memmove(buffer_.get(), buffer_.get() + end_ - kHistory, kHistory);
+        begin_ = end_ = kHistory;
+        end_ += file_.readSome(buffer_.get() + kHistory, pieceSize_);
     }
     return end_ - begin_;
 }
 
-void CompressedInput::read(void* out, std::size_t n) {
+std::size_t CompressedInput::readUpTo(void* out, std::size_t n) {
     auto* bytes = static_cast<uint8_t*>(out);
-    while (n > 0) {
+    std::size_t done = 0;
+    while (done < n) {
         const std::size_t available = size();
         if (available == 0)
-            ThrowDamaged();
-        const std::size_t take = std::min(n, available);
-        std::memcpy(bytes, buffer_.get() + begin_, take);
+            break;
+        const std::size_t take = std::min(n - done, available);
+        std::memcpy(bytes + done, buffer_.get() + begin_, take);
         consume(take);
-        bytes += take;
-        n -= take;
+        done += take;
     }
+    return done;
+}
+
+void CompressedInput::read(void* out, std::size_t n) {
+    if (readUpTo(out, n) < n)
+        ThrowDamaged();
 }
 
 uint8_t CompressedInput::readByte() {
@@ -91,7 +98,7 @@ void CompressedInput::skip(uint64_t n) {
 bool CompressedInput::rewind(uint64_t offset) {
     if (!file_.rewind(offset))
         return false;
-    begin_ = end_ = 0;
+    begin_ = end_ = kHistory;
     position_ = offset;
     return true;
 }

@@ -7,12 +7,17 @@
 #include "import/byte_source.h"
 
 // The compressed file as its readers (the gzip and zip containers, the
-// inflater) take it: a buffer of it at hand, and the count of the bytes
+// inflater) take it: a piece of it at hand, and the count of the bytes
 // consumed so far. Where a container needs a byte that is not there, the
 // data has been cut short: "Compressed data is damaged".
 class CompressedInput {
 public:
-    explicit CompressedInput(FileSource& file);
+    static constexpr std::size_t kPieceSize = std::size_t{256} << 10;
+    // The last bytes consumed that can be given back, also across pieces.
+    static constexpr std::size_t kHistory = 16;
+
+    // Reads `file` in pieces of at most `pieceSize` bytes.
+    explicit CompressedInput(RewindableSource& file, std::size_t pieceSize = kPieceSize);
 
     // The bytes at hand, read on when none are left; none only at the end of
     // the data. Read errors throw the file's message.
@@ -23,12 +28,15 @@ public:
         position_ += n;
     }
     bool atEnd() { return size() == 0; }
-    // Puts up to kMaxPutBack bytes that were consumed last back in front.
-    void putBack(const uint8_t* bytes, std::size_t n);
-    static constexpr std::size_t kMaxPutBack = 8;
+    // Gives back the last `n` bytes consumed, at most kHistory of them: the
+    // next read starts with them again, whichever piece they came from.
+    void unconsume(std::size_t n);
     // Bytes consumed since the data's start.
     uint64_t position() const { return position_; }
 
+    // Up to `n` bytes into `out`, fewer only where the data ends; returns
+    // how many.
+    std::size_t readUpTo(void* out, std::size_t n);
     // Exactly `n` bytes into `out`.
     void read(void* out, std::size_t n);
     uint8_t readByte();
@@ -36,16 +44,16 @@ public:
     uint32_t readLe32();
     uint64_t readLe64();
     void skip(uint64_t n);
-    // Reads on from `offset`; false when the file cannot seek.
+    // Reads on from `offset`; false when the file cannot be read again.
     bool rewind(uint64_t offset);
 
 private:
-    static constexpr std::size_t kBufferSize = std::size_t{256} << 10;
-
-    FileSource& file_;
+    RewindableSource& file_;
+    std::size_t pieceSize_;
+    // The piece from kHistory on, the last bytes consumed before it in front.
     std::unique_ptr<uint8_t[]> buffer_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
+    std::size_t begin_ = kHistory;
+    std::size_t end_ = kHistory;
     uint64_t position_ = 0;
 };
 

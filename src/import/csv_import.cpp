@@ -185,13 +185,14 @@ void ImportCsvFile(const std::string& csvPath, const std::filesystem::path& reco
     else
         reader.big_open(csvPath);
     const ReaderCloser closer(reader);
-    // On an error the writer's destructor hands every pending record to the
-    // file before the error leaves this function.
-    SpotFileWriter out = SpotFileWriter::create(recordFile);
+    // A format the import cannot read leaves the record file alone too.
     FileSource file(reader.big_file());
     const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(file);
     ByteSource& bytes = decompressor ? *decompressor : file;
     ByteSource& csv = filter ? filter(bytes) : bytes;
+    // On an error the writer's destructor hands every pending record to the
+    // file before the error leaves this function.
+    SpotFileWriter out = SpotFileWriter::create(recordFile);
     try {
         ConvertCsv(csv, out, recordBuffer, progress);
     } catch (const AppError& failure) {

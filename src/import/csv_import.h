@@ -36,7 +36,8 @@ void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
 // records of all whole lines before a failure are in the file. Damaged
 // compressed data fails with "Compressed data is damaged", also where a line
 // it garbled failed first; an archive that cannot be read with "Unsupported
-// zip archive".
+// zip archive"; a bzip2, xz or zstd file with UnreadableFormatMessage, before
+// the record file is touched.
 void RunImport(const std::string& csvPath, const std::filesystem::path& dir,
                SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);
 

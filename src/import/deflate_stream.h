@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 #include "import/compressed_input.h"
@@ -22,8 +23,9 @@ public:
     void reset();
     // Inflates from `in` into `out` until `size` bytes are there or the
     // stream ends; returns how many. Invalid deflate data, or input that ends
-    // before the stream does, throws "Compressed data is damaged", but only
-    // once the bytes inflated before it have been returned.
+    // before the stream does, throws "Compressed data is damaged", and a read
+    // error of the input its own message, but only once the bytes inflated
+    // before it have been returned.
     std::size_t inflate(CompressedInput& in, void* out, std::size_t size);
     bool ended() const { return ended_; }
     // CRC-32 and length of everything inflated since reset().
@@ -36,5 +38,5 @@ private:
     std::unique_ptr<inflate_state> state_;
     uint64_t length_ = 0;
     bool ended_ = false;
-    bool damaged_ = false; // found while there were bytes to return first
+    std::exception_ptr failure_; // found while there were bytes to return first
 };

@@ -15,7 +15,8 @@
 // throws its own message.
 class GzipSource final : public CompressedSource {
 public:
-    explicit GzipSource(FileSource& file) : in_(file) {}
+    explicit GzipSource(RewindableSource& file, std::size_t pieceSize = CompressedInput::kPieceSize)
+        : in_(file, pieceSize) {}
 
 private:
     enum class Stage { Header, Body, Trailer, End };

@@ -11,6 +11,9 @@ namespace {
 
 constexpr uint32_t kLocalHeader = 0x04034b50;
 constexpr uint32_t kDescriptor = 0x08074b50;
+constexpr uint32_t kCentralHeader = 0x02014b50;
+constexpr uint32_t kEndRecord = 0x06054b50;
+constexpr uint32_t kZip64EndRecord = 0x06064b50;
 constexpr uint16_t kEncrypted = 0x0001;
 constexpr uint16_t kHasDescriptor = 0x0008;
 constexpr uint16_t kStrongEncryption = 0x0040;
@@ -26,6 +29,26 @@ bool IsCsvName(const std::string& name) {
     return std::equal(
         kSuffix.begin(), kSuffix.end(), name.end() - kSuffix.size(),
         [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+uint32_t Le32(const uint8_t* b) {
+    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+}
+
+uint64_t Le64(const uint8_t* b) {
+    return Le32(b) | uint64_t{Le32(b + 4)} << 32;
+}
+
+// Whether a record of `length` bytes at the start of the `size` bytes
+// ends where the data does or where a header of the archive begins.
+bool EndsRecord(const uint8_t* bytes, std::size_t size, std::size_t length) {
+    if (size == length)
+        return true;
+    if (size < length + 4)
+        return false;
+    const uint32_t next = Le32(bytes + length);
+    return next == kLocalHeader || next == kCentralHeader || next == kEndRecord ||
+           next == kZip64EndRecord;
 }
 
 } // namespace
@@ -128,7 +151,10 @@ void ZipSource::findMember() {
 }
 
 // The descriptor after the data, with or without its signature, holds the
-// CRC and both sizes, 64-bit for a member with a zip64 field.
+// CRC and both sizes. The sizes are 64-bit for a member with a zip64 field,
+// but streaming writers (Go's, Java's) also write 64-bit sizes without one:
+// the width taken is the one that a signature or the end of the data
+// follows, the member's own where both or neither do.
 void ZipSource::checkEnd(const Member& member, uint32_t crc, uint64_t size) {
     const uint64_t compressedSize = in_.position() - member.dataStart;
     uint32_t expectedCrc = member.crc;
@@ -139,9 +165,17 @@ void ZipSource::checkEnd(const Member& member, uint32_t crc, uint64_t size) {
         expectedCrc = in_.readLe32();
         if (expectedCrc == kDescriptor && crc != kDescriptor)
             expectedCrc = in_.readLe32();
-        wide = member.zip64;
-        expectedCompressed = wide ? in_.readLe64() : in_.readLe32();
-        expectedSize = wide ? in_.readLe64() : in_.readLe32();
+        uint8_t sizes[20]; // 64-bit sizes and the next signature
+        const std::size_t got = in_.readUpTo(sizes, sizeof sizes);
+        const bool narrowFits = EndsRecord(sizes, got, 8);
+        const bool wideFits = EndsRecord(sizes, got, 16);
+        wide = narrowFits == wideFits ? member.zip64 : wideFits;
+        const std::size_t used = wide ? 16 : 8;
+        if (got < used)
+            ThrowDamaged();
+        in_.unconsume(got - used);
+        expectedCompressed = wide ? Le64(sizes) : Le32(sizes);
+        expectedSize = wide ? Le64(sizes + 8) : Le32(sizes + 4);
     }
     const uint64_t mask = wide ? UINT64_MAX : UINT32_MAX;
     if (crc != expectedCrc || (compressedSize & mask) != expectedCompressed ||

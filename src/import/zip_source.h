@@ -11,7 +11,8 @@
 // (a pipe has no central directory to jump to): the first member whose name
 // ends in ".csv" (any case), else the first member, which a seekable file
 // goes back to. The member is deflated (inflated by ISA-L) or stored; zip64
-// sizes and members with a data descriptor (streamed archives) are read.
+// sizes and members with a data descriptor (streamed archives; its sizes of
+// either width) are read.
 // Its CRC-32 and sizes are checked at its end; nothing after it is read.
 // An encrypted member, another method, no member at all, or (through a pipe)
 // no ".csv" member after a first one of another name throws "Unsupported zip
@@ -19,7 +20,8 @@
 // inflated before it.
 class ZipSource final : public CompressedSource {
 public:
-    explicit ZipSource(FileSource& file) : in_(file) {}
+    explicit ZipSource(RewindableSource& file, std::size_t pieceSize = CompressedInput::kPieceSize)
+        : in_(file, pieceSize) {}
 
 private:
     struct Member {
@@ -29,7 +31,7 @@ private:
         uint32_t crc = 0;
         uint64_t compressedSize = 0;
         uint64_t size = 0;
-        bool zip64 = false; // sizes in a zip64 field: its descriptor has 64-bit sizes
+        bool zip64 = false; // sizes in a zip64 field: its descriptor, 64-bit ones as a rule
         uint64_t dataStart = 0;
         std::string name;
     };

@@ -2,7 +2,10 @@
 
 #include <functional>
 
+#include <string>
+
 #include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -17,3 +20,9 @@ QImage DrawImage(QSize size, const PaintPicture& paint);
 QByteArray DrawPng(QSize size, const PaintPicture& paint);
 QByteArray DrawSvg(QSize size, const QString& title, const QString& description,
                    const PaintPicture& paint);
+
+// The pictures' face: Liberation Sans (any sans-serif where it is missing).
+QFont PictureFont(int pixels, bool bold = false);
+
+// Bytes as typed into a field (a locator) read as Latin-1.
+QString Latin1Text(const std::string& bytes);

@@ -1,7 +1,9 @@
 #include "picture/heat_map_picture.h"
 
+#include <QBuffer>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QSvgGenerator>
 
 #include "path/report.h"
 #include "picture/colour_maps.h"
@@ -31,6 +33,7 @@ constexpr QRgb kBackground = 0xffffff;
 constexpr QRgb kInk = 0x202020;
 constexpr QRgb kNoData = 0xd0d0d0;
 constexpr QRgb kNoDataInk = 0x606060;
+constexpr QRgb kNoSpots = 0xf2f2f2;
 
 int mapTop(HeatMapKind kind) {
     return kMargin + kTitleHeight + (kind == HeatMapKind::Count ? kMapHeight + kMapGap : 0);
@@ -40,27 +43,34 @@ int gridTop(HeatMapKind kind) {
     return mapTop(kind) + kCaptionHeight + kHourRowHeight;
 }
 
-QFont pictureFont(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
+// XML 1.0 allows no control character but tab, line feed and carriage
+// return; a title has no use for those either. Latin-1 holds no other
+// character that XML forbids.
+QString withoutControls(QString text) {
+    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    return text;
 }
 
-QString latin1(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+// The total of the nine bands' cells: matches on other bands are counted in
+// the scan's total but have no cell.
+int64_t spotsOnTheBands(const PathGrid& grid) {
+    int64_t total = 0;
+    for (int hour = 0; hour < kHourCount; ++hour)
+        for (int band = 1; band <= kBandCount; ++band)
+            total += grid.at(hour, band).count;
+    return total;
 }
 
 QString region(const std::string& locator, double lat, double lon, double km) {
     return QStringLiteral("%1 (%2, %3) within %4 km")
-        .arg(latin1(locator), latin1(FormatReal(lat, 1, 4)), latin1(FormatReal(lon, 1, 4)),
-             latin1(FormatReal(km, 1, 0)));
+        .arg(withoutControls(Latin1Text(locator)), Latin1Text(FormatReal(lat, 1, 4)),
+             Latin1Text(FormatReal(lon, 1, 4)), Latin1Text(FormatReal(km, 1, 0)));
 }
 
 } // namespace
 
-HeatMapPicture::HeatMapPicture(const ScanAnswer& answer) : answer_(answer) {}
+HeatMapPicture::HeatMapPicture(const ScanAnswer& answer, MarginScale margins)
+    : answer_(answer), margins_(margins) {}
 
 QSize HeatMapPicture::size() {
     return {kGridLeft + kGridWidth + kMargin, mapTop(HeatMapKind::Count) + kMapHeight + kMargin};
@@ -75,6 +85,10 @@ QColor HeatMapPicture::noDataColour() {
     return QColor(kNoData);
 }
 
+QColor HeatMapPicture::noSpotsColour() {
+    return QColor(kNoSpots);
+}
+
 QString HeatMapPicture::title() const {
     const PathSettings& s = answer_.settings;
     return region(s.stn1ML, s.stn1Lat, s.stn1Lon, s.km1) + QStringLiteral("  \u2194  ") +
@@ -83,13 +97,18 @@ QString HeatMapPicture::title() const {
 
 QString HeatMapPicture::subtitle() const {
     const PathSettings& s = answer_.settings;
+    const int64_t found = answer_.totals.matchCount;
+    const int64_t elsewhere = found - spotsOnTheBands(answer_.grid);
+    const QString others =
+        elsewhere > 0 ? QStringLiteral(" (%1 on other bands)").arg(elsewhere) : QString();
     return QStringLiteral("Power %1 W, S/N threshold %2 dB in 2500 Hz, days %3 to %4: "
-                          "%5 spots of %6k read")
-        .arg(latin1(FormatReal(s.power, 1, 0)))
+                          "%5 spots found%6 of %7k read")
+        .arg(Latin1Text(FormatReal(s.power, 1, 0)))
         .arg(s.thresh)
         .arg(s.daylo)
         .arg(s.dayhi)
-        .arg(answer_.totals.matchCount)
+        .arg(found)
+        .arg(others)
         .arg(answer_.totals.thousands);
 }
 
@@ -111,22 +130,23 @@ void HeatMapPicture::paint(QPainter& painter) const {
 void HeatMapPicture::paintTitle(QPainter& painter) const {
     const int width = size().width() - 2 * kMargin;
     painter.setPen(QColor(kInk));
-    painter.setFont(pictureFont(13, true));
+    painter.setFont(PictureFont(13, true));
     painter.drawText(QRect(kMargin, kMargin, width, 18), Qt::AlignLeft | Qt::AlignVCenter, title());
-    painter.setFont(pictureFont(12));
+    painter.setFont(PictureFont(12));
     painter.drawText(QRect(kMargin, kMargin + 18, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
                      subtitle());
 }
 
 // Caption, hour labels, band labels, the cells with their values, legend.
 void HeatMapPicture::paintMap(QPainter& painter, HeatMapKind kind) const {
-    const HeatMapScale scale(kind, answer_.grid);
+    const HeatMapScale scale(kind, answer_.grid, margins_);
+    const QColor empty(kind == HeatMapKind::Margin ? kNoData : kNoSpots);
     const int top = mapTop(kind);
     painter.setPen(QColor(kInk));
-    painter.setFont(pictureFont(12, true));
+    painter.setFont(PictureFont(12, true));
     painter.drawText(QRect(kMargin, top, kLabelWidth + kGridWidth, kCaptionHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, caption(kind));
-    painter.setFont(pictureFont(10));
+    painter.setFont(PictureFont(10));
     const int hourTop = top + kCaptionHeight;
     painter.drawText(QRect(kMargin, hourTop, kLabelWidth - 4, kHourRowHeight),
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("UTC"));
@@ -145,7 +165,7 @@ void HeatMapPicture::paintMap(QPainter& painter, HeatMapKind kind) const {
             const std::optional<QColor> colour = scale.colour(cell);
             const QRect rect = cellRect(kind, hour, band);
             // One pixel of background right and below separates the cells.
-            painter.fillRect(rect.adjusted(0, 0, -1, -1), colour ? *colour : QColor(kNoData));
+            painter.fillRect(rect.adjusted(0, 0, -1, -1), colour ? *colour : empty);
             painter.setPen(colour ? ReadableTextColour(*colour) : QColor(kNoDataInk));
             painter.drawText(rect.adjusted(0, 0, -1, -1), Qt::AlignCenter, scale.text(cell));
         }
@@ -153,7 +173,7 @@ void HeatMapPicture::paintMap(QPainter& painter, HeatMapKind kind) const {
     paintLegend(painter, kind, scale);
 }
 
-// A colour bar with ticks and the unit, then the "no data" sample.
+// A colour bar with ticks and the unit, then a sample of the empty cell.
 void HeatMapPicture::paintLegend(QPainter& painter, HeatMapKind kind,
                                  const HeatMapScale& scale) const {
     const int barTop = gridTop(kind) + kGridHeight + 8;
@@ -163,7 +183,7 @@ void HeatMapPicture::paintLegend(QPainter& painter, HeatMapKind kind,
         bar.setColorAt(stop / double(kLegendStops), scale.colourAt(stop / double(kLegendStops)));
     painter.fillRect(QRect(kGridLeft, barTop, kLegendBarWidth, kLegendBarHeight), bar);
     painter.setPen(QColor(kInk));
-    painter.setFont(pictureFont(10));
+    painter.setFont(PictureFont(10));
     for (const HeatMapScale::Tick& tick : scale.ticks()) {
         const int x = kGridLeft + static_cast<int>(tick.fraction * (kLegendBarWidth - 1));
         painter.drawLine(x, barTop + kLegendBarHeight, x, barTop + kLegendBarHeight + 3);
@@ -173,25 +193,45 @@ void HeatMapPicture::paintLegend(QPainter& painter, HeatMapKind kind,
     const int unitLeft = kGridLeft + kLegendBarWidth + 24;
     painter.drawText(QRect(unitLeft, barTop - 2, 140, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      scale.unit());
+    const bool margins = kind == HeatMapKind::Margin;
     const QRect sample(unitLeft + 150, barTop - 3, kCellWidth - 1, kCellHeight - 1);
-    painter.fillRect(sample, QColor(kNoData));
+    painter.fillRect(sample, QColor(margins ? kNoData : kNoSpots));
     painter.setPen(QColor(kNoDataInk));
-    painter.drawText(sample, Qt::AlignCenter, QStringLiteral("-"));
+    if (margins)
+        painter.drawText(sample, Qt::AlignCenter, QStringLiteral("-"));
     painter.setPen(QColor(kInk));
-    painter.drawText(QRect(sample.right() + 6, barTop - 3, 150, kCellHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("no data (fewer than 4 spots)"));
+    painter.drawText(
+        QRect(sample.right() + 6, barTop - 3, 150, kCellHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        margins ? QStringLiteral("no data (fewer than 4 spots)") : QStringLiteral("no spots"));
 }
 
 QImage HeatMapPicture::image() const {
-    return DrawImage(size(), [this](QPainter& painter) { paint(painter); });
+    QImage picture(size(), QImage::Format_RGB32);
+    QPainter painter(&picture);
+    paint(painter);
+    return picture;
 }
 
 QByteArray HeatMapPicture::png() const {
-    return DrawPng(size(), [this](QPainter& painter) { paint(painter); });
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image().save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray HeatMapPicture::svg() const {
-    return DrawSvg(size(), QStringLiteral("spotlane: ") + title(), subtitle(),
-                   [this](QPainter& painter) { paint(painter); });
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size());
+    generator.setViewBox(QRect(QPoint(0, 0), size()));
+    // The generator writes both as they are, inside XML elements.
+    generator.setTitle((QStringLiteral("spotlane: ") + title()).toHtmlEscaped());
+    generator.setDescription(subtitle().toHtmlEscaped());
+    QPainter painter(&generator);
+    paint(painter);
+    painter.end();
+    return bytes;
 }

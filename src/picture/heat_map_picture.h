@@ -27,15 +27,18 @@ struct ScanAnswer {
 // fixed, so a cell's place depends only on its hour and band.
 class HeatMapPicture {
 public:
-    explicit HeatMapPicture(const ScanAnswer& answer);
+    explicit HeatMapPicture(const ScanAnswer& answer, MarginScale margins = {});
 
     static QSize size();
     // The cell of `hour` (0..23) and `bandIndex` (1..9) in map `kind`.
     static QRect cellRect(HeatMapKind kind, int hour, int bandIndex);
-    // How "no data" cells are filled.
+    // How margin cells without an average ("no data"), and count cells
+    // without spots, are filled.
     static QColor noDataColour();
+    static QColor noSpotsColour();
 
-    // The two title lines.
+    // The two title lines. Characters that XML forbids (control bytes of a
+    // locator) are left out, so that the SVG stays well-formed.
     QString title() const;
     QString subtitle() const;
 
@@ -51,4 +54,5 @@ private:
     QString caption(HeatMapKind kind) const;
 
     ScanAnswer answer_;
+    MarginScale margins_;
 };

@@ -2,24 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "path/report.h"
 #include "picture/colour_maps.h"
 
 namespace {
 
-constexpr int64_t kSmallestMarginRange = 10; // dB either side of 0
-
-int64_t marginRange(const PathGrid& grid) {
-    int64_t largest = 0;
-    for (int hour = 0; hour < kHourCount; ++hour)
-        for (int band = 1; band <= kBandCount; ++band)
-            if (const auto margin = CellMargin(grid.at(hour, band)))
-                largest = std::max(largest, std::abs(*margin));
-    const int64_t tens = (largest + 9) / 10 * 10;
-    return std::max(kSmallestMarginRange, tens);
-}
+// A count scale spans at least 1 to 10 spots, so that a map of few spots
+// still spreads its colours (and one whose busiest cell has a single spot
+// has a scale at all).
+constexpr int64_t kSmallestBusiestCount = 10;
 
 int64_t busiestCount(const PathGrid& grid) {
     int64_t most = 0;
@@ -29,17 +21,21 @@ int64_t busiestCount(const PathGrid& grid) {
     return most;
 }
 
+QString signedDb(int value) {
+    return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
+}
+
 } // namespace
 
-HeatMapScale::HeatMapScale(HeatMapKind kind, const PathGrid& grid) : kind_(kind) {
+HeatMapScale::HeatMapScale(HeatMapKind kind, const PathGrid& grid, MarginScale margins)
+    : kind_(kind) {
     if (kind == HeatMapKind::Margin) {
-        high_ = static_cast<double>(marginRange(grid));
-        low_ = -high_;
+        low_ = margins.low;
+        high_ = margins.high;
     } else {
-        // A scale of at least 4 to 10 spots, so that a map of few spots
-        // still spreads its colours.
-        low_ = std::log10(static_cast<double>(kFewestReportedSpots));
-        high_ = std::log10(static_cast<double>(std::max<int64_t>(busiestCount(grid), 10)));
+        low_ = 0.0; // log10 of 1 spot
+        high_ =
+            std::log10(static_cast<double>(std::max(busiestCount(grid), kSmallestBusiestCount)));
     }
 }
 
@@ -47,10 +43,16 @@ double HeatMapScale::fractionOf(double value) const {
     return (value - low_) / (high_ - low_);
 }
 
-QColor HeatMapScale::colourAt(double fraction) const {
+// Margins: each side of 0 dB has the whole half of the diverging map, so
+// that 0 dB stays white on an asymmetric scale; beyond the ends, clipped.
+QColor HeatMapScale::colourOf(double value) const {
     if (kind_ == HeatMapKind::Margin)
-        return DivergingColour(fraction * 2.0 - 1.0);
-    return ViridisColour(fraction);
+        return DivergingColour(value >= 0.0 ? value / high_ : value / -low_);
+    return ViridisColour(fractionOf(value));
+}
+
+QColor HeatMapScale::colourAt(double fraction) const {
+    return colourOf(low_ + fraction * (high_ - low_));
 }
 
 std::optional<QColor> HeatMapScale::colour(const PathCell& cell) const {
@@ -58,11 +60,11 @@ std::optional<QColor> HeatMapScale::colour(const PathCell& cell) const {
         const std::optional<int64_t> margin = CellMargin(cell);
         if (!margin)
             return std::nullopt;
-        return colourAt(fractionOf(static_cast<double>(*margin)));
+        return colourOf(static_cast<double>(*margin));
     }
-    if (cell.count < kFewestReportedSpots)
+    if (cell.count < 1)
         return std::nullopt;
-    return colourAt(fractionOf(std::log10(static_cast<double>(cell.count))));
+    return colourOf(std::log10(static_cast<double>(cell.count)));
 }
 
 QString HeatMapScale::text(const PathCell& cell) const {
@@ -70,23 +72,29 @@ QString HeatMapScale::text(const PathCell& cell) const {
         const std::optional<int64_t> margin = CellMargin(cell);
         return margin ? QString::number(*margin) : QStringLiteral("-");
     }
-    return cell.count < kFewestReportedSpots ? QStringLiteral("-") : ShortCount(cell.count);
+    return cell.count < 1 ? QString() : ShortCount(cell.count);
 }
 
+// Margins: both ends, marked as taking everything beyond them, and 0 dB.
+// Counts: 1, each power of ten, and the busiest cell where it has room.
 std::vector<HeatMapScale::Tick> HeatMapScale::ticks() const {
     std::vector<Tick> ticks;
     if (kind_ == HeatMapKind::Margin) {
-        for (int step = 0; step <= 4; ++step) {
-            const double value = low_ + (high_ - low_) * step / 4.0;
-            ticks.push_back({step / 4.0, QString::number(std::lround(value))});
-        }
+        const int low = static_cast<int>(low_);
+        const int high = static_cast<int>(high_);
+        // A label is about a sixth of the bar wide: 0 dB only where it
+        // clears both ends' labels.
+        constexpr double kLabelRoom = 0.17;
+        const double zero = fractionOf(0.0);
+        ticks.push_back({0.0, QStringLiteral("\u2264") + signedDb(low)});
+        if (zero >= kLabelRoom && zero <= 1.0 - kLabelRoom)
+            ticks.push_back({zero, QStringLiteral("0")});
+        ticks.push_back({1.0, QStringLiteral("\u2265") + signedDb(high)});
         return ticks;
     }
-    ticks.push_back({0.0, QString::number(kFewestReportedSpots)});
+    ticks.push_back({0.0, QStringLiteral("1")});
     for (double power = 1.0; power <= high_; power += 1.0)
         ticks.push_back({fractionOf(power), ShortCount(std::llround(std::pow(10.0, power)))});
-    // The busiest cell's count closes the bar when it is no power of ten
-    // and leaves room for its label.
     if (1.0 - ticks.back().fraction > 0.15)
         ticks.push_back({1.0, ShortCount(std::llround(std::pow(10.0, high_)))});
     return ticks;

@@ -7,22 +7,25 @@
 #include <QString>
 
 #include "path/matcher.h"
+#include "picture/margin_scale.h"
 
 enum class HeatMapKind { Margin, Count };
 
 // How one heat map turns a cell into a colour and a text. Margins use the
-// diverging map centred on 0 dB, symmetric to a range of whole tens of dB
-// that holds every margin shown; counts use viridis over log10 of the count
-// from 4 spots to the busiest cell. Cells with fewer than 4 spots have no
-// colour: they are "no data", as the report's hyphen.
+// diverging map over a fixed MarginScale, centred on 0 dB and clipped at its
+// ends; a cell with fewer than 4 spots has no average and no colour: "no
+// data", as the report's hyphen. Counts use viridis over log10 of the count
+// from 1 spot to the busiest cell (at least 10); every count of 1 or more
+// has a colour, and a cell without spots is left empty.
 class HeatMapScale {
 public:
-    HeatMapScale(HeatMapKind kind, const PathGrid& grid);
+    HeatMapScale(HeatMapKind kind, const PathGrid& grid, MarginScale margins = {});
 
-    // The cell's colour; none for "no data".
+    // The cell's colour; none for "no data" (margins) or no spots (counts).
     std::optional<QColor> colour(const PathCell& cell) const;
-    // The value written in the cell: the report's whole dB for margins, the
-    // count (1.2k, 35k, 1.4M when large) for counts; "-" for "no data".
+    // The value written in the cell: the report's whole dB for margins, "-"
+    // for "no data"; the count (1.2k, 35k, 1.4M when large) for counts,
+    // nothing for 0.
     QString text(const PathCell& cell) const;
 
     // The legend: the colour at a fraction 0..1 of the bar, its labelled
@@ -37,6 +40,8 @@ public:
 
 private:
     double fractionOf(double value) const;
+    // A value of the bar (dB, or log10 of spots) as a colour.
+    QColor colourOf(double value) const;
 
     HeatMapKind kind_;
     double low_; // dB, or log10 of spots

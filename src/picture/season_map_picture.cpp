@@ -7,6 +7,7 @@
 #include "path/report.h"
 #include "picture/colour_maps.h"
 #include "picture/drawing.h"
+#include "picture/heat_map_picture.h"
 
 namespace {
 
@@ -28,20 +29,7 @@ constexpr int kPanelWidth = kLabelWidth + kHourCount * kCellWidth;
 
 constexpr QRgb kBackground = 0xffffff;
 constexpr QRgb kInk = 0x202020;
-constexpr QRgb kNoData = 0xd0d0d0;
 constexpr QRgb kMissing = 0xa8a8a8;
-
-QFont pictureFont(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-QString latin1(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 } // namespace
 
@@ -73,8 +61,9 @@ QRect SeasonMapPicture::cellRect(int row, int hour, int bandIndex) const {
             origin.y() + kPanelCaption + kHourRow + row * kCellHeight, kCellWidth, kCellHeight};
 }
 
+// Grey as in the heat maps.
 QColor SeasonMapPicture::noDataColour() {
-    return QColor(kNoData);
+    return HeatMapPicture::noDataColour();
 }
 
 QColor SeasonMapPicture::missingColour() {
@@ -88,23 +77,24 @@ QColor SeasonMapPicture::marginColour(int64_t margin) {
 QString SeasonMapPicture::title() const {
     return QStringLiteral("Mean margin above %1 dB by month and UTC hour, %2")
         .arg(settings_.thresh)
-        .arg(latin1(RangeText(answer_.from, answer_.to)));
+        .arg(Latin1Text(RangeText(answer_.from, answer_.to)));
 }
 
 void SeasonMapPicture::paint(QPainter& painter) const {
     painter.fillRect(QRect(QPoint(0, 0), size()), QColor(kBackground));
     painter.setPen(QColor(kInk));
-    painter.setFont(pictureFont(13, true));
+    painter.setFont(PictureFont(13, true));
     painter.drawText(QRect(kMargin, kMargin, size().width() - 2 * kMargin, 18),
                      Qt::AlignLeft | Qt::AlignVCenter, title());
-    painter.setFont(pictureFont(12));
-    const QString path = QStringLiteral("%1 (%2 km) - %3 (%4 km), %5 W, days %6 to %7; %8")
-                             .arg(latin1(settings_.stn1ML), latin1(FormatReal(settings_.km1, 1, 0)),
-                                  latin1(settings_.stn2ML), latin1(FormatReal(settings_.km2, 1, 0)),
-                                  latin1(FormatReal(settings_.power, 1, 0)))
-                             .arg(settings_.daylo)
-                             .arg(settings_.dayhi)
-                             .arg(latin1(answer_.source));
+    painter.setFont(PictureFont(12));
+    const QString path =
+        QStringLiteral("%1 (%2 km) - %3 (%4 km), %5 W, days %6 to %7; %8")
+            .arg(Latin1Text(settings_.stn1ML), Latin1Text(FormatReal(settings_.km1, 1, 0)),
+                 Latin1Text(settings_.stn2ML), Latin1Text(FormatReal(settings_.km2, 1, 0)),
+                 Latin1Text(FormatReal(settings_.power, 1, 0)))
+            .arg(settings_.daylo)
+            .arg(settings_.dayhi)
+            .arg(Latin1Text(answer_.source));
     painter.drawText(QRect(kMargin, kMargin + 20, size().width() - 2 * kMargin, 16),
                      Qt::AlignLeft | Qt::AlignVCenter, path);
     for (int band = 1; band <= kBandCount; ++band)
@@ -115,11 +105,11 @@ void SeasonMapPicture::paint(QPainter& painter) const {
 void SeasonMapPicture::paintPanel(QPainter& painter, int bandIndex) const {
     const QPoint origin = panelOrigin(bandIndex);
     painter.setPen(QColor(kInk));
-    painter.setFont(pictureFont(12, true));
+    painter.setFont(PictureFont(12, true));
     painter.drawText(
         QRect(origin.x(), origin.y(), kPanelWidth, kPanelCaption), Qt::AlignLeft | Qt::AlignVCenter,
         QStringLiteral("%1 m").arg(BandMetres[static_cast<std::size_t>(bandIndex - 1)]));
-    painter.setFont(pictureFont(8));
+    painter.setFont(PictureFont(8));
     for (int hour = 0; hour < kHourCount; hour += 3) {
         const QRect cell = cellRect(0, hour, bandIndex);
         painter.drawText(
@@ -134,9 +124,9 @@ void SeasonMapPicture::paintPanel(QPainter& painter, int bandIndex) const {
         const bool isHeld = held != answer_.months.end() && held->month == month;
         const QRect first = cellRect(row, 0, bandIndex);
         painter.setPen(QColor(kInk));
-        painter.setFont(pictureFont(9));
+        painter.setFont(PictureFont(9));
         painter.drawText(QRect(origin.x(), first.top(), kLabelWidth - 4, kCellHeight),
-                         Qt::AlignRight | Qt::AlignVCenter, latin1(month.text()));
+                         Qt::AlignRight | Qt::AlignVCenter, Latin1Text(month.text()));
         if (!isHeld) {
             const QRect whole(first.left(), first.top(), kHourCount * kCellWidth - 1,
                               kCellHeight - 1);
@@ -162,7 +152,7 @@ void SeasonMapPicture::paintLegend(QPainter& painter) const {
                        DivergingColour(stop * 2.0 / kLegendStops - 1.0));
     painter.fillRect(QRect(left, barTop, kLegendBarWidth, kLegendBarHeight), bar);
     painter.setPen(QColor(kInk));
-    painter.setFont(pictureFont(10));
+    painter.setFont(PictureFont(10));
     for (int db = -kScaleDb; db <= kScaleDb; db += 10) {
         const int x = left + (db + kScaleDb) * (kLegendBarWidth - 1) / (2 * kScaleDb);
         painter.drawLine(x, barTop + kLegendBarHeight, x, barTop + kLegendBarHeight + 3);

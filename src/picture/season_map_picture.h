@@ -23,7 +23,7 @@ class SeasonMapPicture {
 public:
     // The fixed margin scale: -kScaleDb dB (red) to +kScaleDb dB (blue); a
     // margin beyond it takes the colour of its end.
-    static constexpr int kScaleDb = 30;
+    static constexpr int kScaleDb = 20; // the heat maps' own default
 
     SeasonMapPicture(const PathSettings& settings, const RangeAnswer& answer);
 

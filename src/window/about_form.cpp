@@ -27,9 +27,9 @@ TAboutForm::TAboutForm(QWidget* mainForm) : QWidget(mainForm, Qt::Window) {
                       QStringLiteral("spotlane spot evaluation 1.2\nby the spotlane developers"),
                       16, 16, 209, 17, true);
     Label2 = AddLabel(this, "Label2",
-                      QStringLiteral("Reads CSV files downloaded from the WSPR spot network's web "
-                                     "site and finds signal margins in dB as a function of band "
-                                     "and hour."),
+                      QStringLiteral("Reads the WSPR spot network's monthly archives (.csv, "
+                                     ".csv.gz or .zip) and finds signal margins in dB as a "
+                                     "function of band and hour."),
                       16, 48, 203, 39, true);
     Label4 = AddLabel(this, "Label4", QStringLiteral("Provided as is, without any warranty."), 16,
                       104, 202, 13);

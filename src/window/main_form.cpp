@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "window/months_window.h"
 #include "window/report_window.h"
 #include "window/screen_fit.h"
+#include "window/text_window.h"
 #include "window/viewer.h"
 #include "window/waterfall_icon.h"
 
@@ -62,6 +64,7 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
     AboutForm = new TAboutForm(this);
     ReportForm = new ReportWindow(services_, this);
     MonthsForm = new MonthsWindow(services_, settings_, ReportForm, this);
+    ExplainForm = new TextWindow(this);
     InBttn->setFocus();
     // The focused button shows its focus frame from the start, not only
     // once a key has been pressed: the window is meant to be used by keys.
@@ -123,6 +126,10 @@ void TMainForm::InBttnClick() {
             FieldProgress progress(spots1_ed, closing_);
             RunImport(QFile::encodeName(path).toStdString(), ".", record_, reader_, progress);
         }
+        // An import without a record (an empty file) shows what an empty
+        // record file holds, not the count of the import before it.
+        if (QFileInfo(QString::fromLatin1(kSpotFileName)).size() == 0)
+            spots1_ed->setText(QStringLiteral("0k"));
         services_.beep();
     });
 }
@@ -143,7 +150,9 @@ void TMainForm::ScanBttnClick() {
         answer.grid = grid_;
         services_.beep();
         ReportForm->showAnswer(answer, qtText(report));
-        openInViewer(QString::fromLatin1(kReportFileName));
+        // The report window shows the report already: a viewer that does
+        // not start is no loss worth a word.
+        services_.openInViewer(QString::fromLatin1(kReportFileName), [] {});
     });
 }
 
@@ -157,23 +166,22 @@ void TMainForm::AboutBttnClick() {
     AboutForm->activateWindow();
 }
 
+// The explanation is the only place that explains the report's numbers:
+// where no viewer starts, it is shown in a window of our own. The failure
+// comes later, from the event loop; the window may be gone by then.
 void TMainForm::ExplainBttnClick() {
-    openInViewer(QString::fromLatin1(kExplanationFile));
+    const QPointer<TMainForm> form(this);
+    const QString name = QString::fromLatin1(kExplanationFile);
+    const QString folder = QDir::currentPath();
+    services_.openInViewer(name, [form, name, folder] {
+        if (form && !form->closing_ && !form->ExplainForm->showFile(name))
+            form->services_.showNotice(form, MissingFileText(name, folder));
+    });
 }
 
 // The library needs no "spotlane.dat": the window opens whatever the folder holds.
 void TMainForm::MonthsBttnClick() {
     MonthsForm->showLibrary();
-}
-
-// The failure comes later, from the event loop; the window may be gone by then.
-void TMainForm::openInViewer(const QString& name) {
-    const QPointer<TMainForm> form(this);
-    const QString folder = QDir::currentPath();
-    services_.openInViewer(name, [form, name, folder] {
-        if (form)
-            form->services_.showNotice(form, ViewerFailureText(name, folder));
-    });
 }
 
 void TMainForm::stn1ML_edExit() {

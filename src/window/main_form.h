@@ -16,6 +16,7 @@ class QPushButton;
 class TAboutForm;
 class MonthsWindow;
 class ReportWindow;
+class TextWindow;
 
 // The main window: the path settings with their field rules, the import and
 // scan commands with their progress fields, About and Explanation. It owns the
@@ -78,6 +79,8 @@ public:
     ReportWindow* ReportForm;
     // The one library window, hidden until MonthsBttn shows it.
     MonthsWindow* MonthsForm;
+    // The explanation, where no viewer could show it; hidden until then.
+    TextWindow* ExplainForm;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,9 +116,6 @@ private:
     // Runs one rule or command; a failure reaches the error presenter and the
     // window carries on.
     void runGuarded(const std::function<void()>& action);
-    // Opens a file of the current directory in the viewer; if the viewer
-    // fails, the user is told where the file is.
-    void openInViewer(const QString& name);
 
     WindowServices services_;
     const char decimalSep_;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -138,12 +139,15 @@ void ReportWindow::placeBesideMainForm() {
     // is the best guess.
     const QWidget* framed = isVisible() ? this : mainForm;
     const QSize frameExtra = framed->frameGeometry().size() - framed->size();
-    const QWidget* content = scroll_->widget();
-    const QSize wanted = content->sizeHint() +
-                         QSize(scroll_->verticalScrollBar()->sizeHint().width(),
+    const QSize around = QSize(scroll_->verticalScrollBar()->sizeHint().width(),
                                saveButton_->sizeHint().height() + 16) +
                          frameExtra;
-    const QRect frame = PlaceBeside(mainForm->frameGeometry(), wanted, screen->availableGeometry());
+    const QWidget* content = scroll_->widget();
+    const QSize wanted = content->sizeHint() + around;
+    // The heat maps whole, with the report's text scrolled to.
+    const QSize least = QSize(content->sizeHint().width(), heatMaps_->height() + 12) + around;
+    const QRect frame =
+        PlaceBeside(mainForm->frameGeometry(), wanted, least, screen->availableGeometry());
     resize(frame.size() - frameExtra);
     move(frame.topLeft());
 }
@@ -167,6 +171,11 @@ void ReportWindow::savePicture() {
     }
 }
 
+// Both the picture and the report's text: a mail or a chat takes the
+// picture, a text editor or a terminal the text.
 void ReportWindow::copyPicture() {
-    QGuiApplication::clipboard()->setImage(picture_);
+    auto* both = new QMimeData;
+    both->setImageData(picture_);
+    both->setText(reportText_->toPlainText() + QLatin1Char('\n'));
+    QGuiApplication::clipboard()->setMimeData(both);
 }

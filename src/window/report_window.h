@@ -15,8 +15,9 @@ class QScrollArea;
 
 // The answer of the last scan: the heat-map picture (title, margin and spot
 // count maps) above the report's text in a fixed-width font, with "Save
-// picture..." and "Copy". One instance belongs to the main window; closing
-// it or Escape hides it, and the next scan shows it again.
+// picture..." and "Copy" (the picture and the report's text). One instance
+// belongs to the main window; closing it or Escape hides it, and the next
+// scan shows it again.
 class ReportWindow : public QWidget {
     Q_OBJECT
 

@@ -50,10 +50,34 @@ qint64 area(const QSize& size) {
     return qint64(size.width()) * size.height();
 }
 
+// `size` against the `side` of `anchor`, then moved into `available`.
+QRect againstSide(const QRect& anchor, const QSize& size, const QRect& available, Side side) {
+    QPoint topLeft = anchor.topLeft();
+    switch (side) {
+    case Side::Right:
+        topLeft.setX(anchor.right() + 1);
+        break;
+    case Side::Below:
+        topLeft.setY(anchor.bottom() + 1);
+        break;
+    case Side::Left:
+        topLeft.setX(anchor.left() - size.width());
+        break;
+    case Side::Above:
+        topLeft.setY(anchor.top() - size.height());
+        break;
+    }
+    return {clampStart(topLeft.x(), size.width(), available.left(), available.right()),
+            clampStart(topLeft.y(), size.height(), available.top(), available.bottom()),
+            size.width(), size.height()};
+}
+
 } // namespace
 
-QRect PlaceBeside(const QRect& anchor, const QSize& wanted, const QRect& available) {
+QRect PlaceBeside(const QRect& anchor, const QSize& wanted, const QSize& least,
+                  const QRect& available) {
     constexpr std::array<Side, 4> kSides{Side::Right, Side::Below, Side::Left, Side::Above};
+    const QSize enough = least.boundedTo(wanted).boundedTo(available.size());
     QRect best;
     for (const Side side : kSides) {
         const QRect room = roomBeside(anchor, available, side);
@@ -62,13 +86,20 @@ QRect PlaceBeside(const QRect& anchor, const QSize& wanted, const QRect& availab
         const QSize size = wanted.boundedTo(room.size());
         if (size == wanted)
             return placeIn(room, size, anchor, side);
-        if (area(size) > area(best.size()))
+        if (size.width() >= enough.width() && size.height() >= enough.height() &&
+            area(size) > area(best.size()))
             best = placeIn(room, size, anchor, side);
     }
     if (best.isValid())
         return best;
+    // No side has room enough: as large as wanted within the screen, over
+    // as little of the anchor as can be.
     const QSize size = wanted.boundedTo(available.size());
-    return {clampStart(anchor.left(), size.width(), available.left(), available.right()),
-            clampStart(anchor.top(), size.height(), available.top(), available.bottom()),
-            size.width(), size.height()};
+    for (const Side side : kSides) {
+        const QRect placed = againstSide(anchor, size, available, side);
+        const QRect covered = placed.intersected(anchor);
+        if (!best.isValid() || area(covered.size()) < area(best.intersected(anchor).size()))
+            best = placed;
+    }
+    return best;
 }

@@ -28,10 +28,6 @@ void OpenInViewer(const QString& name, const std::function<void()>& failed) {
     viewer->start();
 }
 
-QString ViewerFailureText(const QString& name, const QString& folder) {
-    return QStringLiteral("No program could be started to show %1.\n\n"
-                          "The file is in the folder %2\n\n"
-                          "Open it with a program of your choice, or set one up for text files "
-                          "with xdg-mime.")
-        .arg(name, folder);
+QString MissingFileText(const QString& name, const QString& folder) {
+    return QStringLiteral("%1 could not be read in the folder %2.").arg(name, folder);
 }

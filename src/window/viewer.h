@@ -11,5 +11,6 @@
 // from the event loop. The viewer outlives the program.
 void OpenInViewer(const QString& name, const std::function<void()>& failed);
 
-// What the user is told when the viewer failed on `name` in `folder`.
-QString ViewerFailureText(const QString& name, const QString& folder);
+// What the user is told when neither the viewer nor the program itself could
+// show `name`, which should be in `folder`.
+QString MissingFileText(const QString& name, const QString& folder);

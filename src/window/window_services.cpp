@@ -1,10 +1,12 @@
 #include "window/window_services.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
 
+#include "window/dialog_folders.h"
 #include "window/screen_fit.h"
 #include "window/viewer.h"
 
@@ -14,20 +16,34 @@ namespace {
 // the program is.
 constexpr const char* kProgramName = "spotlane";
 
+// Each dialog opens where the user last found a file with it.
+constexpr const char* kCsvDialog = "import";
+constexpr const char* kPictureDialog = "picture";
+constexpr const char* kArchivesDialog = "archives";
+
 QString chooseCsvFile(QWidget* parent) {
     // The Qt dialog never moves the current directory, so the record file
     // and the report stay in the folder the program was started in. The
     // archive is published gzip-compressed and zipped; the import reads both.
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open .csv input file"), QString(),
-                                        QStringLiteral("CSV File (*.csv *.csv.gz *.zip);;"
-                                                       "All files (*)"));
+    const QString dialog = QString::fromLatin1(kCsvDialog);
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Open .csv input file"), DialogStartFolder(dialog),
+        QStringLiteral("CSV File (*.csv *.csv.gz *.zip);;All files (*)"));
+    if (!path.isEmpty())
+        RememberDialogFolder(dialog, path);
+    return path;
 }
 
+// Archives are kept apart from the one month imported, often in a folder
+// of their own: the library's dialog remembers its own folder.
 QStringList chooseArchives(QWidget* parent) {
-    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Add archives to the library"),
-                                         QString(),
-                                         QStringLiteral("WSPR archives (*.csv *.csv.gz *.zip);;"
-                                                        "All files (*)"));
+    const QString dialog = QString::fromLatin1(kArchivesDialog);
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        parent, QStringLiteral("Add archives to the library"), DialogStartFolder(dialog),
+        QStringLiteral("WSPR archives (*.csv *.csv.gz *.zip);;All files (*)"));
+    if (!paths.isEmpty())
+        RememberDialogFolder(dialog, paths.constFirst());
+    return paths;
 }
 
 // A message box is as narrow as its text, and a window manager then cuts a
@@ -53,7 +69,9 @@ QString choosePictureFile(QWidget* parent) {
     dialog.setNameFilters(
         {QStringLiteral("PNG picture (*.png)"), QStringLiteral("SVG picture (*.svg)")});
     dialog.setDefaultSuffix(QStringLiteral("png"));
-    dialog.selectFile(QStringLiteral("spotlane-heatmap.png"));
+    const QString folder = DialogStartFolder(QString::fromLatin1(kPictureDialog));
+    dialog.setDirectory(folder);
+    dialog.selectFile(QDir(folder).filePath(QStringLiteral("spotlane-heatmap.png")));
     QObject::connect(
         &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
             dialog.setDefaultSuffix(filter.contains(QLatin1String("svg")) ? QStringLiteral("svg")
@@ -61,12 +79,17 @@ QString choosePictureFile(QWidget* parent) {
         });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().constFirst();
+    const QString path = dialog.selectedFiles().constFirst();
+    RememberDialogFolder(QString::fromLatin1(kPictureDialog), path);
+    return path;
 }
 
-// A modal box with one OK button, wide enough for its caption and on the screen.
+// A modal box with one OK button, wide enough for its caption and on the
+// screen. Messages quote the user's files (a CSV field, a file name), so they
+// are shown as plain text: markup in them is shown, never obeyed.
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, QString::fromLatin1(kProgramName), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     keepCaptionRoom(box);
     KeepOnScreen(&box);
     box.exec();

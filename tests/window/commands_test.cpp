@@ -18,6 +18,7 @@
 #include "window/about_form.h"
 #include "window/main_form.h"
 #include "window/report_window.h"
+#include "window/text_window.h"
 #include "window/viewer.h"
 #include "window_doubles.h"
 
@@ -366,26 +367,32 @@ private slots:
         QVERIFY(desk.errors.isEmpty());
     }
 
-    void viewerFailureIsToldOnce_data() {
-        QTest::addColumn<QString>("viewer"); // the xdg-open script; empty: none on PATH
-        QTest::addColumn<bool>("scan");      // Scan, or else Explanation
-        QTest::addColumn<QString>("told");   // the file the notice names; empty: no notice
+    void viewerFailureIsHandledOnce_data() {
+        QTest::addColumn<QString>("viewer");   // the xdg-open script; empty: none on PATH
+        QTest::addColumn<bool>("scan");        // Scan, or else Explanation
+        QTest::addColumn<bool>("explanation"); // wsprexpl.txt is in the folder
+        QTest::addColumn<QString>("outcome");  // "window", "notice" or "" (nothing)
         const QString fails("#!/bin/sh\nexit 3\n");
         const QString works("#!/bin/sh\nexit 0\n");
-        QTest::newRow("no xdg-open, Explanation") << QString() << false << "wsprexpl.txt";
-        QTest::newRow("no xdg-open, Scan") << QString() << true << "spotlane.txt";
-        QTest::newRow("xdg-open fails, Explanation") << fails << false << "wsprexpl.txt";
-        QTest::newRow("xdg-open fails, Scan") << fails << true << "spotlane.txt";
-        QTest::newRow("xdg-open works, Explanation") << works << false << QString();
-        QTest::newRow("xdg-open works, Scan") << works << true << QString();
+        QTest::newRow("no xdg-open, Explanation") << QString() << false << true << "window";
+        QTest::newRow("no xdg-open, Explanation, no file")
+            << QString() << false << false << "notice";
+        QTest::newRow("no xdg-open, Scan") << QString() << true << true << "";
+        QTest::newRow("xdg-open fails, Explanation") << fails << false << true << "window";
+        QTest::newRow("xdg-open fails, Scan") << fails << true << true << "";
+        QTest::newRow("xdg-open works, Explanation") << works << false << true << "";
+        QTest::newRow("xdg-open works, Scan") << works << true << true << "";
     }
 
-    // The real viewer launch with a viewer that cannot start or fails: one
-    // notice naming the file and its folder; nothing when it works.
-    void viewerFailureIsToldOnce() {
+    // The real viewer launch with a viewer that cannot start or fails. The
+    // report is shown by the report window already: nothing more is said.
+    // The explanation is shown in a window of the program's own, and only
+    // where it cannot be read is the user told, once, where it should be.
+    void viewerFailureIsHandledOnce() {
         QFETCH(QString, viewer);
         QFETCH(bool, scan);
-        QFETCH(QString, told);
+        QFETCH(bool, explanation);
+        QFETCH(QString, outcome);
         QVERIFY(QDir().mkdir("bin"));
         const QString ended = QDir::current().absoluteFilePath("viewer-ended");
         if (!viewer.isEmpty()) {
@@ -394,6 +401,13 @@ private slots:
             script.write(viewer.replace("exit", ": > '" + ended + "'\nexit").toUtf8());
             script.close();
             script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        // Markup and a non-ASCII character stay as they are.
+        const QString text = "What the numbers mean\n<b>margin</b>: S/N \u2212 threshold\n";
+        if (explanation) {
+            QFile file("wsprexpl.txt");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QString(text).replace("\n", "\r\n").toUtf8());
         }
         writeRecords({spot(1, 0, "JN18eu", "EM89bt", -15)});
         WindowServices services = desk.services();
@@ -407,18 +421,38 @@ private slots:
 
         if (!viewer.isEmpty())
             QTRY_VERIFY(QFile::exists(ended));
-        if (told.isEmpty()) {
-            QTest::qWait(200); // time for the exit status to come in
-            QVERIFY(desk.notices.isEmpty());
-        } else {
+        if (outcome == "window")
+            QTRY_VERIFY(form->ExplainForm->isVisible());
+        if (outcome == "notice")
             QTRY_COMPARE(desk.notices.size(), 1);
-            QTest::qWait(200);
-            QCOMPARE(desk.notices.size(), 1);
-            QVERIFY(desk.notices[0].contains(told));
+        QTest::qWait(200); // time for the exit status to come in
+        QCOMPARE(form->ExplainForm->isVisible(), outcome == "window");
+        if (outcome == "window")
+            QCOMPARE(form->ExplainForm->text(), text);
+        QCOMPARE(desk.notices.size(), outcome == "notice" ? 1 : 0);
+        if (outcome == "notice") {
+            QVERIFY(desk.notices[0].contains("wsprexpl.txt"));
             QVERIFY(desk.notices[0].contains(QDir::currentPath()));
         }
         QVERIFY(desk.errors.isEmpty());
         QCOMPARE(form->ReportForm->isVisible(), scan);
+    }
+
+    // An empty input is an import of no records: the progress field says
+    // so, not what the import before it had read.
+    void emptyImportShowsItsOwnProgress() {
+        writeCsv("month.csv", 2000);
+        desk.chosenFile = QDir::current().absoluteFilePath("month.csv");
+        form->InBttn->click();
+        QCOMPARE(form->spots1_ed->text(), QString("2k  1"));
+        QFile empty("empty.csv.gz");
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        desk.chosenFile = QDir::current().absoluteFilePath("empty.csv.gz");
+        form->InBttn->click();
+        QVERIFY(desk.errors.isEmpty());
+        QCOMPARE(QFile("spotlane.dat").size(), 0);
+        QCOMPARE(form->spots1_ed->text(), QString("0k"));
     }
 };
 

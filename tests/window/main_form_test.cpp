@@ -519,6 +519,9 @@ private slots:
     void labelsShowTheirWholeText() {
         checkLabelsUnclipped(form.get());
         checkLabelsUnclipped(form->AboutForm);
+        // About names every archive format the import reads.
+        for (const char* format : {".csv,", ".csv.gz", ".zip"})
+            QVERIFY(form->AboutForm->Label2->text().contains(format));
         QCOMPARE(form->Label18->text(), QString(59, '_'));
         QCOMPARE(form->AboutForm->Label1->text(),
                  QString("spotlane spot evaluation 1.2\nby the spotlane developers"));

@@ -124,8 +124,9 @@ private slots:
         QVERIFY(text->viewport()->width() >= widest);
     }
 
-    // Each cell with 4 spots or more has the colour of its value; fewer
-    // spots, and none, give the "no data" fill in both maps.
+    // A margin cell with 4 spots or more has the colour of its value; fewer
+    // spots, and none, give the "no data" fill. A count cell has the colour
+    // of any count of 1 or more, and none is left empty.
     void pictureCellsFollowTheGrid() {
         form->ScanBttn->click();
         const QImage picture = form->ReportForm->picture();
@@ -137,11 +138,15 @@ private slots:
             return cellColour(picture, HeatMapKind::Count, hour, band);
         };
 
-        for (const HeatMapKind kind : {HeatMapKind::Margin, HeatMapKind::Count}) {
-            QCOMPARE(cellColour(picture, kind, 5, kBand40m), noData);  // 3 spots
-            QCOMPARE(cellColour(picture, kind, 0, kBand160m), noData); // none
-            QVERIFY(cellColour(picture, kind, 3, kBand20m) != noData);
+        QCOMPARE(margin(5, kBand40m), noData); // 3 spots
+        QCOMPARE(margin(0, kBand160m), noData);
+        QVERIFY(margin(3, kBand20m) != noData);
+        QCOMPARE(count(0, kBand160m), HeatMapPicture::noSpotsColour());
+        for (const QColor shown : {count(5, kBand40m), count(3, kBand20m)}) {
+            QVERIFY(shown != noData);
+            QVERIFY(shown != HeatMapPicture::noSpotsColour());
         }
+        QVERIFY(count(5, kBand40m) != count(3, kBand20m)); // 3 spots, 4 spots
         // Below the threshold reads red, above it blue, 0 dB near white.
         QVERIFY(margin(4, kBand20m).red() > margin(4, kBand20m).blue());
         QVERIFY(margin(3, kBand20m).blue() > margin(3, kBand20m).red());
@@ -156,16 +161,21 @@ private slots:
         QCOMPARE(maps->pixmap().toImage().convertToFormat(picture.format()), picture);
     }
 
-    // Beside the main window on the small offscreen screen: wholly on it,
-    // never over the main window; Escape hides it, the next scan shows the
+    // On the small offscreen screen (800 x 600, the main window in its
+    // middle) no side holds the heat maps: the window shows them whole, on
+    // the screen, over the main window where it must, rather than squeeze
+    // them into a strip beside it. Escape hides it, the next scan shows the
     // same window again.
-    void placedBesideTheMainWindowAndShownAgain() {
+    void placedOnTheScreenShowingTheMapsAndShownAgain() {
         form->ScanBttn->click();
         ReportWindow* report = form->ReportForm;
         const QRect screen = form->screen()->availableGeometry();
         QVERIFY2(screen.width() < 1000, "the offscreen screen is expected to be small");
         QVERIFY(screen.contains(report->frameGeometry()));
-        QVERIFY(!report->frameGeometry().intersects(form->frameGeometry()));
+        const auto* maps = report->findChild<QLabel*>("heatMaps");
+        const QRect shownMaps(maps->mapTo(report, QPoint(0, 0)), maps->size());
+        QVERIFY2(report->rect().contains(shownMaps),
+                 qPrintable(QString("%1x%2").arg(report->width()).arg(report->height())));
 
         QTest::keyClick(report, Qt::Key_Escape);
         QVERIFY(!report->isVisible());
@@ -209,46 +219,63 @@ private slots:
         save->click();
         QCOMPARE(desk.errors.size(), 1);
 
+        // Copy puts both the picture and the report's text on the clipboard.
         auto* copy = report->findChild<QPushButton*>("copyPicture");
         QGuiApplication::clipboard()->clear();
         copy->setFocus();
         QTest::keyClick(copy, Qt::Key_Return); // Return presses the focused button
         QCOMPARE(QApplication::clipboard()->image().convertToFormat(report->picture().format()),
                  report->picture());
+        QFile file("spotlane.txt");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QString::fromLatin1(file.readAll()).replace("\r\n", "\n"));
     }
 
     void placeBeside_data() {
         QTest::addColumn<QRect>("anchor");
         QTest::addColumn<QSize>("wanted");
+        QTest::addColumn<QSize>("least");
         QTest::addColumn<QRect>("screen");
         QTest::addColumn<QRect>("placed");
         const QRect mainWindow(177, 117, 401, 323);
-        QTest::newRow("fits to the right") << mainWindow << QSize(700, 500)
+        QTest::newRow("fits to the right") << mainWindow << QSize(700, 500) << QSize(700, 300)
                                            << QRect(0, 0, 1600, 1000) << QRect(578, 117, 700, 500);
         QTest::newRow("right, moved up to stay on the screen")
-            << mainWindow << QSize(700, 550) << QRect(0, 0, 1600, 600) << QRect(578, 50, 700, 550);
+            << mainWindow << QSize(700, 550) << QSize(700, 300) << QRect(0, 0, 1600, 600)
+            << QRect(578, 50, 700, 550);
         QTest::newRow("below when it fits there only")
-            << QRect(0, 0, 400, 300) << QSize(700, 500) << QRect(0, 0, 1000, 1000)
-            << QRect(0, 300, 700, 500);
+            << QRect(0, 0, 400, 300) << QSize(700, 500) << QSize(700, 300)
+            << QRect(0, 0, 1000, 1000) << QRect(0, 300, 700, 500);
         QTest::newRow("left when it fits there only")
-            << QRect(800, 100, 400, 800) << QSize(700, 500) << QRect(0, 0, 1200, 900)
-            << QRect(100, 100, 700, 500);
-        QTest::newRow("small screen: shrunk into the largest room")
-            << mainWindow << QSize(700, 800) << QRect(0, 0, 800, 600) << QRect(578, 0, 222, 600);
+            << QRect(800, 100, 400, 800) << QSize(700, 500) << QSize(700, 300)
+            << QRect(0, 0, 1200, 900) << QRect(100, 100, 700, 500);
+        QTest::newRow("shrunk into the largest room that holds the least")
+            << mainWindow << QSize(700, 800) << QSize(200, 400) << QRect(0, 0, 800, 600)
+            << QRect(578, 0, 222, 600);
         QTest::newRow("screen with a panel on top")
-            << QRect(0, 30, 400, 300) << QSize(300, 900) << QRect(0, 30, 1024, 738)
-            << QRect(400, 30, 300, 738);
+            << QRect(0, 30, 400, 300) << QSize(300, 900) << QSize(300, 400)
+            << QRect(0, 30, 1024, 738) << QRect(400, 30, 300, 738);
+        // A scale of 2 on 1920 x 1080: no side holds the maps, so the
+        // window covers part of the main window rather than squeeze them.
+        QTest::newRow("no side holds the least: over the anchor as little as can be")
+            << mainWindow << QSize(700, 800) << QSize(700, 500) << QRect(0, 0, 960, 540)
+            << QRect(260, 0, 700, 540);
+        QTest::newRow("a screen smaller than the least: all of it")
+            << mainWindow << QSize(700, 1000) << QSize(700, 560) << QRect(0, 0, 640, 512)
+            << QRect(0, 0, 640, 512);
         QTest::newRow("no room beside a window that fills the screen")
-            << QRect(0, 0, 800, 600) << QSize(300, 200) << QRect(0, 0, 800, 600)
-            << QRect(0, 0, 300, 200);
+            << QRect(0, 0, 800, 600) << QSize(300, 200) << QSize(300, 200) << QRect(0, 0, 800, 600)
+            << QRect(500, 0, 300, 200);
     }
 
     void placeBeside() {
         QFETCH(QRect, anchor);
         QFETCH(QSize, wanted);
+        QFETCH(QSize, least);
         QFETCH(QRect, screen);
         QFETCH(QRect, placed);
-        QCOMPARE(PlaceBeside(anchor, wanted, screen), placed);
+        QCOMPARE(PlaceBeside(anchor, wanted, least, screen), placed);
     }
 };
 

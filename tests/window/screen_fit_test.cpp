@@ -40,24 +40,6 @@ QString describe(const QWidget* window) {
         .arg(a.height());
 }
 
-// Runs `inspect` on the modal box that `open` shows, then closes the box.
-void whileModal(const std::function<void()>& open, const std::function<void(QWidget*)>& inspect) {
-    QTimer poll;
-    bool seen = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (box == nullptr || !box->isVisible())
-            return;
-        poll.stop();
-        seen = true;
-        inspect(box);
-        box->close();
-    });
-    poll.start(10);
-    open();
-    QVERIFY(seen);
-}
-
 } // namespace
 
 class ScreenFitTest : public QObject {

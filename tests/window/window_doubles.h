@@ -2,10 +2,13 @@
 
 #include <functional>
 
+#include <QApplication>
 #include <QDir>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include "window/window_services.h"
 
@@ -59,3 +62,22 @@ private:
     QTemporaryDir dir_;
     bool entered_ = false;
 };
+
+// Runs `inspect` on the modal box that `open` shows, then closes the box.
+inline void whileModal(const std::function<void()>& open,
+                       const std::function<void(QWidget*)>& inspect) {
+    QTimer poll;
+    bool seen = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || !box->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        inspect(box);
+        box->close();
+    });
+    poll.start(10);
+    open();
+    QVERIFY(seen);
+}

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "compressed_fixtures.h"
+#include "import/compressed_input.h"
+#include "import/gzip_source.h"
+#include "import/zip_source.h"
+
+namespace {
+
+constexpr std::size_t kPiece = CompressedInput::kPieceSize;
+
+// The optional header fields, all four, with the header's own CRC-16.
+std::string MemberWithEveryField(std::string_view text) {
+    const std::string fields = std::string("\x04\0AB\0\0", 6) + "month.csv" + '\0' + "hi" + '\0';
+    const std::string header = std::string("\x1f\x8b\x08\x1e\0\0\0\0\0\x03", 10) + fields;
+    const std::string member = GzipMember(text, 0x1e, fields);
+    return header + Le16(Crc32(header) & 0xffff) + member.substr(header.size());
+}
+
+ReadResult ReadGzip(const std::string& bytes, std::size_t piece, std::size_t readSize) {
+    MemorySource file(bytes);
+    GzipSource gzip(file, piece);
+    return ReadAll(gzip, readSize);
+}
+
+} // namespace
+
+// Members end inside the inflater's read-ahead, which belongs to the trailer
+// and may have come from an earlier piece of the file; with 1-byte output
+// reads, every stream ends in a call of its own.
+TEST(GzipSourceTest, GivesEveryMemberWhateverThePiecesAndReads) {
+    std::string bytes;
+    std::string text;
+    for (int i = 0; i < 24; ++i) {
+        const std::string lines = ArchiveLines(i % 5 == 0 ? 0 : 3 * i + 1, 100 * i);
+        bytes += i == 3 ? MemberWithEveryField(lines) : GzipMember(lines);
+        text += lines;
+    }
+    const struct {
+        std::size_t piece, readSize;
+    } cases[] = {{1, 1}, {1, 4096}, {3, 1}, {7, 333}, {kPiece, 1}, {kPiece, 1 << 20}};
+    for (const auto& c : cases) {
+        const ReadResult got = ReadGzip(bytes, c.piece, c.readSize);
+        EXPECT_EQ(got.error, "") << c.piece << " " << c.readSize;
+        EXPECT_TRUE(got.text == text) << c.piece << " " << c.readSize;
+    }
+}
+
+TEST(GzipSourceTest, RefusesDamagedMembersAfterTheBytesBeforeThem) {
+    const std::string text = ArchiveLines(200);
+    const std::string good = GzipMember(text);
+    const auto changed = [](std::string bytes, std::size_t at, char value) {
+        bytes[at] = value;
+        return bytes;
+    };
+    const auto flipped = [](std::string bytes, std::size_t at) {
+        bytes[at] ^= 0x55;
+        return bytes;
+    };
+    const std::string everyField = MemberWithEveryField(text);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text; // what comes before the failure
+    } cases[] = {
+        {"reserved flag 0x20", changed(good, 3, '\x20'), ""},
+        {"reserved flag 0x40", changed(good, 3, '\x40'), ""},
+        {"reserved flag 0x80", good + changed(good, 3, '\x80'), text},
+        {"method 7", changed(good, 2, '\x07'), ""},
+        {"wrong second id byte", changed(good, 1, '\x8c'), ""},
+        {"wrong header CRC", flipped(everyField, 29), ""},
+        {"name without its end", std::string("\x1f\x8b\x08\x08\0\0\0\0\0\x03name", 14), ""},
+        {"wrong CRC-32", flipped(good, good.size() - 8), text},
+        {"wrong length", flipped(good, good.size() - 1), text},
+        {"junk after the member", good + "junk", text},
+        {"cut in the trailer", good.substr(0, good.size() - 3), text},
+    };
+    for (const auto& c : cases)
+        for (const std::size_t piece : {std::size_t{1}, kPiece}) {
+            const ReadResult got = ReadGzip(c.bytes, piece, 1 << 20);
+            EXPECT_EQ(got.error, kCompressedDataDamaged) << c.name << ", pieces of " << piece;
+            EXPECT_TRUE(got.text == c.text) << c.name << ", pieces of " << piece;
+        }
+}
+
+// A read error of the file is damage in what it stops: everything inflated
+// from the bytes before it is handed out first, as where the data is cut.
+TEST(CompressedReadersTest, AReadErrorComesAfterEverythingInflatedBeforeIt) {
+    const std::string text = ArchiveLines(40000);
+    const ZipMember member{"month.csv", text};
+    const std::string archives[] = {GzipMember(text),
+                                    ZipLocalHeader(member) + ZipData(member) + ZipCentral()};
+    for (const std::string& archive : archives) {
+        const bool gzip = archive[0] == '\x1f';
+        const auto read = [&](MemorySource& file) {
+            if (gzip) {
+                GzipSource source(file);
+                return ReadAll(source, 1 << 20);
+            }
+            ZipSource source(file);
+            return ReadAll(source, 1 << 20);
+        };
+        for (const std::size_t at :
+             {archive.size() / 3, archive.size() / 2, archive.size() - 100}) {
+            MemorySource failing(archive);
+            failing.failAt = at;
+            MemorySource cut(archive.substr(0, at));
+            const ReadResult got = read(failing);
+            const ReadResult expected = read(cut);
+            EXPECT_EQ(got.error, "I/O error 5") << gzip << " " << at;
+            EXPECT_EQ(expected.error, kCompressedDataDamaged) << gzip << " " << at;
+            EXPECT_EQ(got.text.size(), expected.text.size()) << gzip << " " << at;
+            EXPECT_TRUE(text.starts_with(got.text)) << gzip << " " << at;
+        }
+    }
+}

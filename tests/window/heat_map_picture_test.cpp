@@ -1,0 +1,225 @@
+// The heat-map picture against the grid it shows: the fixed, clipped margin
+// scale centred on 0 dB, the count scale from a single spot, the text on the
+// darkest and lightest cells, the subtitle's totals, and an SVG that stays
+// well-formed whatever the locator holds.
+
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include "core/settings.h"
+#include "picture/colour_maps.h"
+#include "picture/heat_map_picture.h"
+#include "picture/heat_map_scale.h"
+
+namespace {
+
+constexpr int kBand20m = 5;
+
+PathCell cell(int64_t count, int64_t sum) {
+    PathCell c;
+    c.count = count;
+    c.sum = sum;
+    return c;
+}
+
+// A cell of `count` spots whose average margin is `margin` dB.
+PathCell marginCell(int64_t margin, int64_t count = 4) {
+    return cell(count, margin * count);
+}
+
+QStringList labels(const HeatMapScale& scale) {
+    QStringList shown;
+    for (const HeatMapScale::Tick& tick : scale.ticks())
+        shown << tick.label;
+    return shown;
+}
+
+ScanAnswer answer() {
+    return {StartupSettings('.'), {}, {}};
+}
+
+// The lightest and the darkest grey level (luminance) inside a cell: its
+// fill and its text.
+std::pair<int, int> lightnessRange(const QImage& picture, HeatMapKind kind, int hour, int band) {
+    const QRect rect = HeatMapPicture::cellRect(kind, hour, band).adjusted(0, 0, -1, -1);
+    int lightest = 0;
+    int darkest = 255;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const int l = qGray(picture.pixel(x, y));
+            lightest = std::max(lightest, l);
+            darkest = std::min(darkest, l);
+        }
+    return {lightest, darkest};
+}
+
+} // namespace
+
+class HeatMapPictureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void marginColours_data() {
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<double>("diverging"); // where on the red-blue map
+        QTest::newRow("default, 0 dB white") << -20 << 20 << 0 << 0.0;
+        QTest::newRow("default, +10") << -20 << 20 << 10 << 0.5;
+        QTest::newRow("default, -20 the darkest red") << -20 << 20 << -20 << -1.0;
+        QTest::newRow("default, beyond +20 clipped") << -20 << 20 << 35 << 1.0;
+        QTest::newRow("default, beyond -20 clipped") << -20 << 20 << -99 << -1.0;
+        QTest::newRow("asymmetric, 0 dB still white") << -10 << 30 << 0 << 0.0;
+        QTest::newRow("asymmetric, -5 half the red") << -10 << 30 << -5 << -0.5;
+        QTest::newRow("asymmetric, +15 half the blue") << -10 << 30 << 15 << 0.5;
+        QTest::newRow("asymmetric, +40 clipped") << -10 << 30 << 40 << 1.0;
+    }
+
+    // The colour of a margin depends on the margin and the scale only, not
+    // on the other cells of the grid, so two pictures compare by colour.
+    void marginColours() {
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QFETCH(int, margin);
+        QFETCH(double, diverging);
+        PathGrid quiet;
+        quiet.at(0, 1) = marginCell(margin);
+        PathGrid loud = quiet;
+        loud.at(1, 1) = marginCell(-80);
+        loud.at(2, 1) = marginCell(90);
+        for (const PathGrid* grid : {&quiet, &loud}) {
+            const HeatMapScale scale(HeatMapKind::Margin, *grid, {low, high});
+            QCOMPARE(scale.colour(grid->at(0, 1)), DivergingColour(diverging));
+        }
+    }
+
+    // The legend's ends say that they take everything beyond them.
+    void marginLegend_data() {
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("default") << -20 << 20 << QStringList{"\u2264-20", "0", "\u2265+20"};
+        QTest::newRow("0 dB too near an end for its label")
+            << -3 << 30 << QStringList{"\u2264-3", "\u2265+30"};
+    }
+
+    void marginLegend() {
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QFETCH(QStringList, shown);
+        const HeatMapScale scale(HeatMapKind::Margin, PathGrid(), {low, high});
+        QCOMPARE(labels(scale), shown);
+        QCOMPARE(scale.colourAt(0.0), DivergingColour(-1.0));
+        QCOMPARE(scale.colourAt(1.0), DivergingColour(1.0));
+    }
+
+    // Fewer than 4 spots have no average: "no data" in the margin map only.
+    // The count map shows every count, and nothing for none.
+    void fewSpots_data() {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("marginText");
+        QTest::addColumn<QString>("countText");
+        QTest::newRow("none") << qint64(0) << "-"
+                              << "";
+        QTest::newRow("1") << qint64(1) << "-"
+                           << "1";
+        QTest::newRow("3") << qint64(3) << "-"
+                           << "3";
+        QTest::newRow("4") << qint64(4) << "2"
+                           << "4";
+    }
+
+    void fewSpots() {
+        QFETCH(qint64, count);
+        QFETCH(QString, marginText);
+        QFETCH(QString, countText);
+        PathGrid grid;
+        grid.at(0, 1) = cell(count, 2 * count);
+        grid.at(1, 1) = cell(1200, 0);
+        const HeatMapScale margins(HeatMapKind::Margin, grid);
+        const HeatMapScale counts(HeatMapKind::Count, grid);
+        QCOMPARE(margins.text(grid.at(0, 1)), marginText);
+        QCOMPARE(margins.colour(grid.at(0, 1)).has_value(), count >= 4);
+        QCOMPARE(counts.text(grid.at(0, 1)), countText);
+        QCOMPARE(counts.colour(grid.at(0, 1)).has_value(), count >= 1);
+    }
+
+    // A single spot is the scale's start; a busiest cell of one spot still
+    // gives a scale of 1 to 10, not 1 to 1 (and no 0/0).
+    void countScaleFromOneSpot() {
+        PathGrid grid;
+        grid.at(0, 1) = cell(1, 0);
+        const HeatMapScale scale(HeatMapKind::Count, grid);
+        QCOMPARE(scale.colour(grid.at(0, 1)), ViridisColour(0.0));
+        QCOMPARE(labels(scale), (QStringList{"1", "10"}));
+        for (const HeatMapScale::Tick& tick : scale.ticks())
+            QVERIFY(tick.fraction >= 0.0 && tick.fraction <= 1.0);
+
+        grid.at(1, 1) = cell(5000, 0);
+        const HeatMapScale busy(HeatMapKind::Count, grid);
+        QCOMPARE(labels(busy), (QStringList{"1", "10", "100", "1.0k", "5.0k"}));
+        QCOMPARE(busy.colour(grid.at(1, 1)), ViridisColour(1.0));
+    }
+
+    // Values are written light on the darkest cells and dark on the lightest.
+    void textReadableOnDarkAndLightCells() {
+        ScanAnswer a = answer();
+        a.grid.at(0, kBand20m) = marginCell(-20, 100); // darkest red
+        a.grid.at(1, kBand20m) = marginCell(20, 100);  // darkest blue
+        a.grid.at(2, kBand20m) = marginCell(0, 900);   // white; 900: the busiest, yellow
+        a.grid.at(3, kBand20m) = marginCell(0, 1);     // a single spot, dark violet
+        const QImage picture = HeatMapPicture(a).image();
+        struct Case {
+            HeatMapKind kind;
+            int hour;
+            bool darkFill;
+        };
+        for (const Case c :
+             {Case{HeatMapKind::Margin, 0, true}, Case{HeatMapKind::Margin, 1, true},
+              Case{HeatMapKind::Margin, 2, false}, Case{HeatMapKind::Count, 2, false},
+              Case{HeatMapKind::Count, 3, true}}) {
+            const auto [lightest, darkest] = lightnessRange(picture, c.kind, c.hour, kBand20m);
+            // Fill and text: one of them light, the other dark.
+            QVERIFY2(darkest < 100 && lightest > 200,
+                     qPrintable(QString("%1: %2..%3").arg(c.hour).arg(darkest).arg(lightest)));
+            const QColor fill = picture.pixelColor(
+                HeatMapPicture::cellRect(c.kind, c.hour, kBand20m).topLeft() + QPoint(1, 1));
+            QCOMPARE(qGray(fill.rgb()) < 128, c.darkFill);
+        }
+    }
+
+    // "N spots found of Mk read": the matches, then the thousands read; the
+    // matches outside the nine bands are named, as no cell shows them.
+    void subtitleTotals() {
+        ScanAnswer a = answer();
+        a.totals.thousands = 2;
+        a.totals.matchCount = 17;
+        a.grid.at(4, kBand20m) = cell(15, 0);
+        QVERIFY2(
+            HeatMapPicture(a).subtitle().endsWith(": 17 spots found (2 on other bands) of 2k read"),
+            qPrintable(HeatMapPicture(a).subtitle()));
+        a.totals.matchCount = 15;
+        QVERIFY(HeatMapPicture(a).subtitle().endsWith(": 15 spots found of 2k read"));
+    }
+
+    // Markup characters and control bytes of a locator leave the SVG
+    // well-formed, and its title reads back as the picture's.
+    void svgWithAnyLocator() {
+        ScanAnswer a = answer();
+        a.settings.stn1ML = std::string("JN<&\x01\x1f", 6);
+        a.grid.at(4, kBand20m) = marginCell(3);
+        const HeatMapPicture picture(a);
+        QXmlStreamReader xml(picture.svg());
+        QString title;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"title")
+                title = xml.readElementText();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY2(title.startsWith("spotlane: JN<& ("), qPrintable(title));
+        QCOMPARE(title, "spotlane: " + picture.title());
+    }
+};
+
+QTEST_MAIN(HeatMapPictureTest)
+#include "heat_map_picture_test.moc"
