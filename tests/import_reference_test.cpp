@@ -228,6 +228,53 @@ TEST(ImportReferenceTest, RandomArchivesFailAtTheSameLine) {
     EXPECT_GT(failures, 6); // the archives do exercise the error path
 }
 
+// A source that says now and then that one reader keeps up with it, as a
+// decompressor on its own thread does: the helper stops taking chunks and
+// starts again, in the middle of the data and of failures.
+class NowAndThenBacklogged final : public ByteSource {
+public:
+    explicit NowAndThenBacklogged(FileSource& file) : file_(file) {}
+    std::size_t readSome(void* data, std::size_t size) override {
+        return file_.readSome(data, size);
+    }
+    bool backlogged() const override { return ++asked_ / 3 % 2 == 0; }
+
+private:
+    FileSource& file_;
+    mutable unsigned asked_ = 0;
+};
+
+TEST(ImportReferenceTest, TheHelperJoiningAndLeavingChangesNothing) {
+    for (unsigned seed = 200; seed < 206; ++seed) {
+        const std::string csv = ArchiveMaker(seed).archive(3000, seed % 2 == 1);
+        const Outcome expected = referenceImport(csv, SpotRecord{});
+        for (const std::size_t chunkSize : {std::size_t{1000}, std::size_t{4096}}) {
+            TempDir dir;
+            FileHandle file = FileHandle::open(dir.write("month.csv", csv), O_RDONLY);
+            FileSource plain(file);
+            NowAndThenBacklogged source(plain);
+            NullProgress progress;
+            SpotRecord record{};
+            std::string error;
+            {
+                // Left, the writer hands the file every record before the failure.
+                SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
+                try {
+                    ConvertCsv(source, writer, record, progress, chunkSize);
+                    writer.close();
+                } catch (const AppError& e) {
+                    error = e.message();
+                }
+            }
+            ASSERT_EQ(error, expected.error) << "seed " << seed << ", chunk " << chunkSize;
+            ASSERT_TRUE(dir.read(kSpotFileName) == expected.records)
+                << "seed " << seed << ", chunk " << chunkSize;
+            ASSERT_TRUE(bytesOf(record) == expected.buffer)
+                << "seed " << seed << ", chunk " << chunkSize;
+        }
+    }
+}
+
 // A helper's chunk may be the first to hold lines, and none of them dated:
 // its records, and the buffer after them, take the undated start and date it.
 TEST(ImportReferenceTest, FirstLinesInALaterChunkWithoutATime) {

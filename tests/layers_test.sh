@@ -10,7 +10,7 @@ src=$1
 # with their folder ("core/errors.h").
 qt='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Qt|Q[A-Z]|q[a-z]+\.h)'
 upward='^[[:space:]]*#[[:space:]]*include[[:space:]]*"(window|cli)/'
-for layer in core import records path; do
+for layer in core import records path engine; do
     check "$layer/ includes no Qt header" "" \
         "$(grep -rEl "$qt" "$src/$layer" | sed "s#^$src/##")"
     check "$layer/ includes no front-end header" "" \

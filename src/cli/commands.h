@@ -4,18 +4,27 @@
 #include <string>
 #include <vector>
 
+// A ClickHouse table and how long to wait for its server.
+struct ClickHouseOptions {
+    std::optional<std::string> table; // database.table; the public archive's by default
+    long timeoutSeconds = 300;
+};
+
 // The field texts given on the command line, committed in this order.
 struct ScanOptions {
     std::optional<std::string> loc1, loc2, km1, km2, power, thresh, daylo, dayhi;
     bool toStdout = false;
     // Further outputs of the scan; "-" is standard output.
     std::optional<std::string> heatmap, gridCsv, json;
-    // The picture's margin colours, "LO:HI" in dB.
-    std::optional<std::string> marginScale;
     // A range of months ("YYYY-MM", both or neither), scanned from the
     // library; and the outputs only a range has.
     std::optional<std::string> from, to;
     std::optional<std::string> byMonth, seasonMap;
+    // The range from a ClickHouse server instead of the library.
+    std::optional<std::string> clickhouse;
+    ClickHouseOptions server;
+    // The picture's margin colours, "LO:HI" in dB.
+    std::optional<std::string> marginScale;
 };
 
 // The usage error of the range options (a malformed month, only one end,
@@ -38,3 +47,12 @@ void MonthsCommand(const std::string& dir);
 struct PathSettings;
 void ScanRangeCommand(const std::string& dir, const ScanOptions& options,
                       const PathSettings& settings);
+// The same range answered by the ClickHouse server of options.clickhouse.
+void ScanClickHouseCommand(const std::string& dir, const ScanOptions& options,
+                           const PathSettings& settings);
+// The usage error of --clickhouse, --table and --timeout, or none.
+std::optional<std::string> ClickHouseUsageError(const std::optional<std::string>& url,
+                                                const ClickHouseOptions& options, bool haveRange);
+// Loads archives into the table of the server at `url`.
+void LoadCommand(const std::string& dir, const std::string& url, const ClickHouseOptions& options,
+                 const std::vector<std::string>& archives);

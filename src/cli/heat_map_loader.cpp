@@ -74,6 +74,7 @@ HeatMapModule checkedEntryPoints(void* module) {
     found.checkName =
         reinterpret_cast<HeatMapCheckName>(entryPoint(module, kHeatMapCheckNameSymbol));
     found.draw = reinterpret_cast<HeatMapDraw>(entryPoint(module, kHeatMapDrawSymbol));
+    found.seasonMap = reinterpret_cast<SeasonMapDraw>(entryPoint(module, kSeasonMapDrawSymbol));
     return found;
 }
 

@@ -78,6 +78,10 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
     const PathSettings s = ScanSettings(o);
     if (o.marginScale)
         ParseMarginScale(*o.marginScale); // refused before the scan, as a bad name is
+    if (o.clickhouse) {
+        ScanClickHouseCommand(dir, o, s);
+        return;
+    }
     if (o.from) {
         ScanRangeCommand(dir, o, s);
         return;

@@ -18,6 +18,15 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+void addServerOptions(CLI::App& command, ClickHouseOptions& o) {
+    command.add_option("--table", o.table, "the ClickHouse table (default wspr.rx)")
+        ->option_text("DB.TABLE");
+    command
+        .add_option("--timeout", o.timeoutSeconds,
+                    "seconds to wait for the ClickHouse server's answer (default 300)")
+        ->option_text("SECONDS");
+}
+
 void addScanOptions(CLI::App& scan, ScanOptions& o) {
     scan.add_option("--loc1", o.loc1, "station 1 locator");
     scan.add_option("--loc2", o.loc2, "station 2 locator");
@@ -48,6 +57,11 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
     scan.add_option("--season-map", o.seasonMap,
                     "with a range: also draw the seasonal picture, PNG or SVG by the ending")
         ->option_text("FILE");
+    scan.add_option("--clickhouse", o.clickhouse,
+                    "with a range: scan the table of the ClickHouse server at this URL instead "
+                    "of the library")
+        ->option_text("URL");
+    addServerOptions(scan, o.server);
 }
 
 // Writes one message line on standard error, `shown` being safe for a
@@ -104,6 +118,18 @@ int main(int argc, char** argv) {
         app.add_subcommand("scan", "evaluate spotlane.dat over the path and write spotlane.txt");
     addScanOptions(*scan, scanOptions);
 
+    std::string loadUrl;
+    ClickHouseOptions loadOptions;
+    std::vector<std::string> archives;
+    CLI::App* load = app.add_subcommand(
+        "load", "load archives (.csv, .csv.gz, .zip, - for standard input) into a ClickHouse "
+                "table; a month an archive holds replaces that month of the table");
+    load->add_option("--clickhouse", loadUrl, "the ClickHouse server's URL")
+        ->option_text("URL")
+        ->required();
+    addServerOptions(*load, loadOptions);
+    load->add_option("ARCHIVE", archives, "monthly spot archives")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -119,12 +145,23 @@ int main(int argc, char** argv) {
                      "[--loc1 T] [--loc2 T] "
                      "[--km1 T] [--km2 T] [--power T] [--thresh T] [--daylo T] [--dayhi T] "
                      "[--stdout] [--heatmap FILE] [--margin-scale LO:HI] [--grid-csv FILE] "
-                     "[--json FILE] [--from YYYY-MM --to YYYY-MM [--by-month FILE] "
-                     "[--season-map FILE]]\n");
+                     "[--json FILE] [--from YYYY-MM --to YYYY-MM [--by-month FILE] [--season-map "
+                     "FILE] [--clickhouse URL [--table DB.TABLE] [--timeout SECONDS]]] | load "
+                     "--clickhouse URL [--table DB.TABLE] [--timeout SECONDS] ARCHIVE...\n");
         return kExitUsage;
     }
     if (*scan) {
-        if (const std::optional<std::string> error = RangeUsageError(scanOptions)) {
+        std::optional<std::string> error = RangeUsageError(scanOptions);
+        if (!error)
+            error = ClickHouseUsageError(scanOptions.clickhouse, scanOptions.server,
+                                         scanOptions.from.has_value());
+        if (error) {
+            printLine(TerminalText(*error));
+            return kExitUsage;
+        }
+    }
+    if (*load) {
+        if (const auto error = ClickHouseUsageError(loadUrl, loadOptions, true)) {
             printLine(TerminalText(*error));
             return kExitUsage;
         }
@@ -137,6 +174,8 @@ int main(int argc, char** argv) {
     try {
         if (*import)
             ImportCommand(dir, csvPath);
+        else if (*load)
+            LoadCommand(dir, loadUrl, loadOptions, archives);
         else if (*add)
             AddCommand(dir, addInputs);
         else if (*months)

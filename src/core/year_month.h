@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,3 +23,8 @@ struct YearMonth {
 // "YYYY-MM" exactly (four digits, a hyphen, two digits, month 01..12, year
 // 0001..9999); nothing otherwise.
 std::optional<YearMonth> ParseYearMonth(std::string_view text);
+
+// The month of the date `days` days after 1970-01-01, and the number of days
+// from 1970-01-01 to the first of `month` (proleptic Gregorian calendar).
+YearMonth MonthOfDay(int64_t days);
+int64_t FirstDayOf(YearMonth month);

@@ -27,6 +27,11 @@ public:
     // the bad line may be the damage's product. A plain file has nothing to
     // check; a compressed one is checked to its end.
     virtual void verifyRest() {}
+
+    // Whether the data is produced faster than one thread reads it, so that
+    // a second reader would not wait. A decompressor on a thread of its own
+    // says no while it keeps up: that thread then keeps a core to itself.
+    virtual bool backlogged() const { return true; }
 };
 
 // Reads from `source` (anything with readSome, as ByteSource has it) into

@@ -1,9 +1,11 @@
 #include "import/csv_import.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <semaphore>
+#include <mutex>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/worker_thread.h"
@@ -103,72 +105,222 @@ private:
     int64_t thousands_ = 0;
 };
 
+// The conversion's chunks on their way to the record file. Chunks are read
+// one after another in file order, each by the thread that then converts it,
+// so that a pipe reads as a file does. Whichever of the two threads is free
+// reads and converts the next chunk, so that neither waits for the other
+// while there is work, whatever a chunk costs either of them. The calling
+// thread hands the chunks to the file in order, with the progress texts: the
+// chunk to be written next it converts straight into the file; any other goes
+// into records of its own (ChunkRecords), completed once the record before
+// them is known. A chunk of lines far shorter than an archive's may not fit
+// there; the calling thread converts the rest when it writes the chunk.
+class ChunkPipeline {
+public:
+    ChunkPipeline(ByteSource& csv, RecordOutput& output, SpotRecord& recordBuffer,
+                  std::size_t chunkSize)
+        : csv_(csv), output_(output), recordBuffer_(recordBuffer) {
+        const std::size_t capacity = chunkSize / kBytesPerStoredRecord + 1;
+        for (Slot& slot : slots_) {
+            slot.chunk = std::make_unique<CsvChunk>(chunkSize);
+            slot.records = std::make_unique<ChunkRecords>(capacity);
+        }
+    }
+
+    // On the calling thread, until every chunk is in the file or the first
+    // failure in the order of the lines.
+    void run() {
+        // Declared after everything its job uses: leaving early, its
+        // destructor waits for the job at hand, which the stopper ends.
+        WorkerThread helper;
+        const Stopper stopper(*this);
+        bool helped = false;
+        for (;;) {
+            if (writeNext())
+                continue;
+            if (const std::optional<uint64_t> index = take(true)) {
+                // A CSV of one chunk starts no thread.
+                if (!helped && !ended() && helper.inBackground()) {
+                    helped = true;
+                    helper.start([this] { help(); });
+                }
+                convert(*index, myConverter_, true);
+                continue;
+            }
+            if (!waitForWork())
+                break;
+        }
+        if (helped)
+            helper.wait();
+    }
+
+private:
+    struct Slot {
+        std::unique_ptr<CsvChunk> chunk;
+        std::unique_ptr<ChunkRecords> records;
+        bool converted = false; // into `records`, ready to be written
+    };
+    // Chunks under way at once: one being read, one converted by each
+    // thread, and some slack for a thread that the system holds up.
+    static constexpr uint64_t kSlots = 6;
+    static constexpr uint64_t kNoEnd = UINT64_MAX;
+
+    // Ends the helper's work when the calling thread leaves, early or not.
+    class Stopper {
+    public:
+        explicit Stopper(ChunkPipeline& pipeline) : pipeline_(pipeline) {}
+        Stopper(const Stopper&) = delete;
+        Stopper& operator=(const Stopper&) = delete;
+        ~Stopper() {
+            {
+                const std::lock_guard lock(pipeline_.mutex_);
+                pipeline_.stopped_ = true;
+            }
+            pipeline_.changed_.notify_all();
+        }
+
+    private:
+        ChunkPipeline& pipeline_;
+    };
+
+    Slot& slotOf(uint64_t index) { return slots_[index % kSlots]; }
+
+    // Under the lock: whether the next chunk can be read now.
+    bool canTake() const {
+        return !reading_ && end_ == kNoEnd && !stopped_ && taken_ - written_ < kSlots;
+    }
+    // Under the lock: whether the helper may read the next chunk now. Where
+    // one thread keeps up with the data's producer (a decompressor on a
+    // thread of its own), a second would only take that thread's core.
+    bool helperCanTake() const { return helpWanted_ && canTake(); }
+    bool allWritten() const { return end_ != kNoEnd && written_ > end_; }
+    bool nextConverted() { return written_ < taken_ && slotOf(written_).converted; }
+    bool ended() {
+        const std::lock_guard lock(mutex_);
+        return end_ != kNoEnd;
+    }
+
+    // Reads the next chunk, if it can be read now; returns its number.
+    std::optional<uint64_t> take(bool calling) {
+        uint64_t index = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!(calling ? canTake() : helperCanTake()))
+                return std::nullopt;
+            index = taken_++;
+            reading_ = true;
+        }
+        CsvChunk& chunk = *slotOf(index).chunk;
+        chunk.read(csv_, index == 0 ? nullptr : slotOf(index - 1).chunk.get());
+        {
+            const std::lock_guard lock(mutex_);
+            reading_ = false;
+            if (chunk.last())
+                end_ = index;
+            // Checked after each read, by the data's producer's measure.
+            helpWanted_ = csv_.backlogged();
+        }
+        changed_.notify_all();
+        return index;
+    }
+
+    // Converts chunk `index`: straight into the file when the calling thread
+    // holds the next one to be written, else into the chunk's records.
+    void convert(uint64_t index, CsvLineConverter& converter, bool calling) {
+        Slot& slot = slotOf(index);
+        bool next = false;
+        if (calling) {
+            const std::lock_guard lock(mutex_);
+            next = written_ == index;
+        }
+        if (next) {
+            output_.convertRest(*slot.chunk, converter, recordBuffer_);
+            markWritten();
+            return;
+        }
+        slot.records->convert(*slot.chunk, converter);
+        {
+            const std::lock_guard lock(mutex_);
+            slot.converted = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Writes the next chunk if it has been converted; on the calling thread.
+    bool writeNext() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!nextConverted())
+                return false;
+        }
+        Slot& slot = slotOf(written_);
+        slot.records->commit(recordBuffer_, output_);
+        // The helper reads no chunk into this slot before the lines left
+        // over have been converted.
+        if (slot.records->full())
+            output_.convertRest(*slot.chunk, myConverter_, recordBuffer_);
+        {
+            const std::lock_guard lock(mutex_);
+            slot.converted = false;
+        }
+        markWritten();
+        return true;
+    }
+
+    void markWritten() {
+        {
+            const std::lock_guard lock(mutex_);
+            ++written_;
+        }
+        changed_.notify_all();
+    }
+
+    // Blocks the calling thread until there is something for it to do;
+    // false once every chunk has been written.
+    bool waitForWork() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return allWritten() || nextConverted() || canTake(); });
+        return !allWritten();
+    }
+
+    // The helper: reads and converts chunks until none is left to read or
+    // the calling thread has stopped.
+    void help() {
+        CsvLineConverter converter;
+        for (;;) {
+            if (const std::optional<uint64_t> index = take(false)) {
+                convert(*index, converter, false);
+                continue;
+            }
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stopped_ || end_ != kNoEnd || helperCanTake(); });
+            if (!helperCanTake())
+                return;
+        }
+    }
+
+    ByteSource& csv_;
+    RecordOutput& output_;
+    SpotRecord& recordBuffer_;
+    CsvLineConverter myConverter_; // the calling thread's
+    Slot slots_[kSlots];
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Guarded by mutex_:
+    uint64_t taken_ = 0;    // chunks read or being read
+    uint64_t written_ = 0;  // chunks whose records the file has
+    uint64_t end_ = kNoEnd; // the number of the last chunk, once read
+    bool reading_ = false;
+    bool stopped_ = false;
+    bool helpWanted_ = true;
+};
+
 } // namespace
 
-// The calling thread converts the even chunks straight into the record
-// buffer; a helper converts each odd one meanwhile, before the record that
-// precedes it is known (ChunkRecords), and the calling thread completes and
-// writes its records in turn. Chunks are read in file order, each by the
-// thread that converts it, so that pipes work as files do. The helper's
-// records alternate between two stores, so that it can go on with its next
-// chunk while the calling thread writes the last one's. A store holds the
-// records of an archive's chunk many times over; the lines of a chunk of
-// far shorter ones that do not fit are converted by the calling thread.
 void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
                 ProgressSink& progress, std::size_t chunkSize) {
     RecordOutput output(out, progress, recordBuffer);
-    CsvChunk mine(chunkSize);
-    CsvChunk theirs(chunkSize);
-    CsvLineConverter myConverter;
-    CsvLineConverter theirConverter;
-    const std::size_t capacity = chunkSize / kBytesPerStoredRecord + 1;
-    ChunkRecords theirRecords[2] = {ChunkRecords(capacity), ChunkRecords(capacity)};
-    std::binary_semaphore theirsRead(0);
-    // Declared after everything its jobs use: leaving early, its destructor
-    // waits for the job at hand.
-    WorkerThread helper;
-    // Never throws: the chunk and its records keep their failures for commit().
-    const auto startHelper = [&](ChunkRecords& records) {
-        helper.start([&csv, &mine, &theirs, &records, &theirConverter, &theirsRead] {
-            theirs.read(csv, &mine);
-            theirsRead.release();
-            records.convert(theirs, theirConverter);
-        });
-    };
-    const auto convertRest = [&](CsvChunk& chunk) {
-        output.convertRest(chunk, myConverter, recordBuffer);
-    };
-    int slot = 0;
-    mine.read(csv, nullptr);
-    bool helped = !mine.last();
-    if (helped)
-        startHelper(theirRecords[slot]);
-    for (;;) {
-        convertRest(mine);
-        if (!helped)
-            return;
-        theirsRead.acquire();
-        const bool more = !theirs.last();
-        if (more)
-            mine.read(csv, &theirs);
-        helper.wait();
-        const ChunkRecords& done = theirRecords[slot];
-        slot = 1 - slot;
-        helped = more && !mine.last();
-        // The helper reads its next chunk over this one: not before the lines
-        // it left over have been converted.
-        const bool leftOver = done.full();
-        if (helped && !leftOver)
-            startHelper(theirRecords[slot]);
-        done.commit(recordBuffer, output);
-        if (leftOver) {
-            convertRest(theirs);
-            if (helped)
-                startHelper(theirRecords[slot]);
-        }
-        if (!more)
-            return;
-    }
+    ChunkPipeline(csv, output, recordBuffer, chunkSize).run();
 }
 
 void RunImport(const std::string& csvPath, const std::filesystem::path& dir,

@@ -12,7 +12,7 @@
 #include "import/loose_real.h"
 #include "import/spot_file.h"
 
-// The CSV is read in chunks of this size, two at a time.
+// The CSV is read in chunks of this size, several under way at once.
 inline constexpr std::size_t kCsvChunkSize = std::size_t{1} << 20;
 
 // Reads every line of `csv` from where it stands and appends one record per

@@ -45,6 +45,7 @@ void DecompressAhead::run() {
         {
             const std::lock_guard lock(mutex_);
             ++filled_;
+            finished_ = piece.last;
         }
         changed_.notify_all();
         if (piece.last)
@@ -78,6 +79,13 @@ std::size_t DecompressAhead::readSome(void* data, std::size_t size) {
         changed_.notify_all();
     }
     return n;
+}
+
+bool DecompressAhead::backlogged() const {
+    if (inline_)
+        return true;
+    const std::lock_guard lock(mutex_);
+    return finished_ || filled_ - taken_ >= kPieces - 1;
 }
 
 void DecompressAhead::verifyRest() {

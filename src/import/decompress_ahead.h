@@ -27,6 +27,9 @@ public:
 
     std::size_t readSome(void* data, std::size_t size) override;
     void verifyRest() override;
+    // True when all but one piece are filled and waiting to be read, or the
+    // thread has reached the end of the data (or there is no thread).
+    bool backlogged() const override;
 
 private:
     struct Piece {
@@ -41,12 +44,13 @@ private:
 
     std::unique_ptr<ByteSource> source_;
     Piece pieces_[kPieces];
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t filled_ = 0; // pieces the thread has filled
     std::size_t taken_ = 0;  // pieces the reader is done with
     std::size_t offset_ = 0; // bytes of the reader's piece handed out
     bool stop_ = false;
-    bool inline_ = false; // no thread: readSome reads the source
-    std::thread thread_;  // last: started when the rest is ready
+    bool finished_ = false; // the thread has filled the last piece
+    bool inline_ = false;   // no thread: readSome reads the source
+    std::thread thread_;    // last: started when the rest is ready
 };

@@ -17,18 +17,9 @@ int64_t floorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
-// The month of the date `days` days after 1970-01-01 (civil from days, after
-// H. Hinnant), as a YearMonth key.
+// The month of the date `days` days after 1970-01-01, as a YearMonth key.
 int32_t monthOfDays(int64_t days) {
-    const int64_t z = days + 719468;
-    const int64_t era = floorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    return static_cast<int32_t>(YearMonth{static_cast<int>(year), static_cast<int>(month)}.key());
+    return static_cast<int32_t>(MonthOfDay(days).key());
 }
 
 } // namespace

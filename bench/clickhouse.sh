@@ -1,0 +1,71 @@
+# Part of bench/run, sourced after its own targets: the month on a ClickHouse
+# server started here (when one can be: scripts/install-deps --tests brings
+# it). Uses bench/run's timed, median, pairedRatio, check, $cli, $work,
+# $month, $gzMonth and the local scan's median $scan.
+#
+# - load of the .csv.gz month against clickhouse-client inserting the
+#   decompressed CSV into a table with frequency Float64 (target: no slower);
+# - scan --clickhouse of the month against the plain SQL of the path: both
+#   locators of every row decoded with substring, upper and reinterpretAsUInt8,
+#   the two flat-earth distances tested, grouped by hour and band (target: 3
+#   times faster, moonshot 5), beside the local scan.
+# Environment: BENCH_CH_RUNS (3; the median counts).
+. "$root/tests/clickhouse/server.sh"
+if ! ch_available; then
+    printf '\nClickHouse: no server installed (scripts/install-deps --tests); skipped\n'
+    return 0
+fi
+chRuns=${BENCH_CH_RUNS:-3}
+chDir=$(mktemp -d "$work/clickhouse.XXXXXX")
+trap 'ch_stop; rm -rf "$chDir"' EXIT
+ch_start "$chDir" 1
+chUrl=$(ch_url 0)
+chMonth=$(date -u -d "@$(head -1 "$month" | cut -d, -f2)" +%Y-%m)
+ch_client 0 --query "CREATE DATABASE IF NOT EXISTS wspr"
+ch_client 0 --query "CREATE TABLE wspr.csv (id UInt64, time DateTime, rx_sign String,
+    rx_loc String, snr Int8, frequency Float64, tx_sign String, tx_loc String, power Int8,
+    drift Int8, distance UInt16, azimuth UInt16, band Int16, version String, code Int8)
+    ENGINE = MergeTree PARTITION BY toYYYYMM(time, 'UTC') ORDER BY (band, time)"
+
+# The path row by row in SQL: default settings (EM89bt and JN18eu, 300 km).
+lat() { echo "((reinterpretAsUInt8(substring(upper($1), 2, 1)) - 65) * 10 +
+    (reinterpretAsUInt8(substring($1, 4, 1)) - 48) + if(length($1) >= 6,
+    (reinterpretAsUInt8(substring(upper($1), 6, 1)) - 65) / 24, 0.5) - 89.9791667)"; }
+lon() { echo "((reinterpretAsUInt8(substring(upper($1), 1, 1)) - 65) * 20 +
+    (reinterpretAsUInt8(substring($1, 3, 1)) - 48) * 2 + if(length($1) >= 6,
+    (reinterpretAsUInt8(substring(upper($1), 5, 1)) - 65) / 12, 1) - 179.9583333)"; }
+km() { echo "sqrt(pow(($1 - $3) * 111, 2) + pow(($2 - $4) * 111 * cos(($1 + $3) * pi() / 360), 2))"; }
+baseline="WITH $(lat rx_loc) AS latR, $(lon rx_loc) AS lonR, $(lat tx_loc) AS latT,
+    $(lon tx_loc) AS lonT
+    SELECT toHour(time, 'UTC') AS h, band, count(), sum(snr - power) FROM wspr.csv
+    WHERE ($(km 39.8124999667 -83.8749999667 latR lonR) <= 300 AND
+           $(km 48.8541666333 2.3750000333 latT lonT) <= 300) OR
+          ($(km 39.8124999667 -83.8749999667 latT lonT) <= 300 AND
+           $(km 48.8541666333 2.3750000333 latR lonR) <= 300)
+    GROUP BY h, band FORMAT Null"
+
+rm -f "$work"/ch*.times
+for ((run = 1; run <= chRuns; run++)); do
+    echo "ClickHouse run $run of $chRuns"
+    timed chload "$cli" load --clickhouse "$chUrl" --table wspr.bench "$gzMonth"
+    ch_client 0 --query "TRUNCATE TABLE wspr.csv"
+    timed chclient bash -c 'clickhouse-client --host 127.0.0.1 --port "$1" --user "$2" \
+        --password "$3" --query "INSERT INTO wspr.csv FORMAT CSV" <"$4"' - \
+        "${ch_tcp[0]}" "$ch_user" "$ch_password" "$month"
+    timed chscan "$cli" -C "$chDir" scan --clickhouse "$chUrl" --table wspr.bench \
+        --from "$chMonth" --to "$chMonth"
+    timed chbaseline clickhouse-client --host 127.0.0.1 --port "${ch_tcp[0]}" --user "$ch_user" \
+        --password "$ch_password" --query "$baseline"
+done
+ch_stop
+
+printf '\nClickHouse %s, month %s, medians of %d runs:\n' \
+    "$(clickhouse-client --version 2>/dev/null | grep -o '[0-9][0-9.]*' | head -1)" "$chMonth" "$chRuns"
+printf '  load .csv.gz           %7.3f s    clickhouse-client CSV  %7.3f s\n' \
+    "$(median chload)" "$(median chclient)"
+printf '  scan --clickhouse      %7.3f s    row-by-row SQL         %7.3f s    local scan %7.3f s\n' \
+    "$(median chscan)" "$(median chbaseline)" "$scan"
+check "7. load .csv.gz / clickhouse-client CSV, same round" "$(pairedRatio chload chclient)" "<=" 1.0
+check "7. row-by-row SQL / scan --clickhouse, same round" \
+    "$(pairedRatio chbaseline chscan)" ">=" 3
+printf '     (moonshot: 5)\n'

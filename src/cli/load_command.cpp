@@ -1,0 +1,98 @@
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "cli/clickhouse_server.h"
+#include "cli/commands.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_progress.h"
+#include "core/year_month.h"
+#include "engine/clickhouse_load.h"
+#include "import/big_readln.h"
+#include "import/decompressor.h"
+
+namespace {
+
+// Spots per month over the inputs loaded so far, and what was left out.
+struct LoadTally {
+    std::map<int, int64_t> stored;
+    std::map<int, int64_t> leftOut; // months under 1% of their input
+    int64_t undated = 0;
+
+    void add(const LoadSummary& s) {
+        for (const LoadedMonth& m : s.months)
+            (m.stored ? stored : leftOut)[m.month] += m.spots;
+        undated += s.undated;
+    }
+
+    std::string text(const ClickHouseTable& table) const {
+        std::string out;
+        char line[160];
+        for (const auto& [month, spots] : stored) {
+            std::snprintf(line, sizeof line, "%04d-%02d %12" PRId64 " spots loaded into %s\n",
+                          month / 100, month % 100, spots, table.name().c_str());
+            out += line;
+        }
+        for (const auto& [month, spots] : leftOut) {
+            std::snprintf(line, sizeof line,
+                          "%04d-%02d %12" PRId64
+                          " spots not loaded: under 1%% of their archive's spots\n",
+                          month / 100, month % 100, spots);
+            out += line;
+        }
+        if (undated > 0) {
+            std::snprintf(line, sizeof line,
+                          "%" PRId64 " lines not loaded: no time from 1970 to 2106\n", undated);
+            out += line;
+        }
+        return out;
+    }
+};
+
+LoadSummary loadOne(const ClickHouseServer& server, const ClickHouseTable& table,
+                    const std::string& path, std::set<int>& loadedMonths) {
+    BigReadln reader;
+    if (path == "-")
+        reader.big_open_stdin();
+    else
+        reader.big_open(path);
+    FileSource file(reader.big_file());
+    const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(file);
+    ByteSource& csv = decompressor ? *decompressor : file;
+    TerminalProgress progress("loading");
+    try {
+        return LoadArchive(server, table, csv, loadedMonths, progress);
+    } catch (const AppError&) {
+        // A line garbled by damaged data reports the damage.
+        csv.verifyRest();
+        throw;
+    }
+}
+
+} // namespace
+
+void LoadCommand(const std::string& dir, const std::string& url, const ClickHouseOptions& o,
+                 const std::vector<std::string>& archives) {
+    const ClickHouseServer server = ServerOf(url, o);
+    const ClickHouseTable table = TableOf(o);
+    PrepareLoadTable(server, table);
+    std::set<int> loadedMonths;
+    LoadTally tally;
+    try {
+        for (const std::string& archive : archives) {
+            // -C means working in DIR: a relative path is found there too.
+            const bool inDir = archive != "-" && std::filesystem::path(archive).is_relative();
+            tally.add(loadOne(server, table,
+                              inDir ? (std::filesystem::path(dir) / archive).string() : archive,
+                              loadedMonths));
+        }
+    } catch (const AppError&) {
+        // What the earlier inputs loaded stays, and is told.
+        WriteStandardOutput(tally.text(table));
+        throw;
+    }
+    WriteStandardOutput(tally.text(table));
+}

@@ -1,0 +1,198 @@
+#include "engine/archive_row.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/convert.h"
+#include "core/errors.h"
+#include "core/year_month.h"
+#include "import/loose_real.h"
+
+namespace {
+
+enum Field : std::size_t {
+    kId,
+    kTime,
+    kRxSign,
+    kRxLoc,
+    kSnr,
+    kFrequency,
+    kTxSign,
+    kTxLoc,
+    kPower,
+    kDrift,
+    kDistance,
+    kAzimuth,
+    kBand,
+    kVersion,
+    kCode
+};
+
+std::string linePrefix(int64_t lineNumber) {
+    return "Line " + std::to_string(lineNumber) + ": ";
+}
+
+[[noreturn]] void doesNotFit(int64_t lineNumber, Field field, std::string_view text) {
+    const auto& [name, type] = ArchiveRowConverter::kColumns[field];
+    throw AppError::quoting(linePrefix(lineNumber) + "the " + name + " '", text,
+                            std::string("' does not fit ") + type);
+}
+
+// The import's integer rule, with the line number before its message.
+int32_t integer(std::string_view text, int64_t lineNumber) {
+    try {
+        return TextToInt(text);
+    } catch (const AppError&) {
+        throw AppError::quoting(linePrefix(lineNumber) + "'", text,
+                                "' is not a valid integer value");
+    }
+}
+
+int64_t ranged(std::string_view text, int64_t lineNumber, Field field, int64_t lo, int64_t hi) {
+    const int32_t value = integer(text, lineNumber);
+    if (value < lo || value > hi)
+        doesNotFit(lineNumber, field, text);
+    return value;
+}
+
+uint64_t unsignedId(std::string_view text, int64_t lineNumber) {
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size())
+        doesNotFit(lineNumber, kId, text);
+    return value;
+}
+
+// MHz with a decimal point, as the archive writes it, in whole Hz: exact up
+// to 6 decimals, rounded to the nearest Hz beyond.
+uint64_t frequencyHz(std::string_view text, int64_t lineNumber) {
+    uint64_t hz = 0;
+    std::size_t i = 0;
+    bool digits = false;
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max() / 10 - 10;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true) {
+        if (hz > kMax / 1000000)
+            doesNotFit(lineNumber, kFrequency, text);
+        hz = hz * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    uint64_t fraction = 0;
+    int decimals = 0;
+    bool roundUp = false;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true) {
+            if (decimals < 6) {
+                fraction = fraction * 10 + static_cast<uint64_t>(text[i] - '0');
+                ++decimals;
+            } else if (decimals == 6) {
+                roundUp = text[i] >= '5';
+                ++decimals;
+            }
+        }
+    }
+    if (!digits || i != text.size())
+        doesNotFit(lineNumber, kFrequency, text);
+    for (; decimals < 6; ++decimals)
+        fraction *= 10;
+    return hz * 1000000 + fraction + (roundUp ? 1 : 0);
+}
+
+// Seconds of a time field as the import reads it, to the nearest
+// millisecond and then whole; none outside a DateTime.
+std::optional<uint32_t> timeOf(std::string_view text) {
+    const double t = TextToRealLoose(text);
+    if (!std::isfinite(t))
+        return std::nullopt;
+    const double ms = std::nearbyint(t * 1000.0);
+    const double seconds = std::floor(ms / 1000.0);
+    if (!(seconds >= 0.0 && seconds <= 4294967295.0))
+        return std::nullopt;
+    return static_cast<uint32_t>(seconds);
+}
+
+// RowBinary: numbers little-endian in their column's width, strings as
+// their length (LEB128) and bytes.
+template <class T> void appendNumber(std::string& row, T value) {
+    static_assert(std::endian::native == std::endian::little);
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    row.append(bytes, sizeof(T));
+}
+
+void appendString(std::string& row, std::string_view text) {
+    uint64_t n = text.size();
+    do {
+        const auto low = static_cast<char>(n & 0x7F);
+        n >>= 7;
+        row += static_cast<char>(low | (n != 0 ? 0x80 : 0));
+    } while (n != 0);
+    row.append(text);
+}
+
+} // namespace
+
+int MonthOfTime(uint32_t seconds) {
+    const YearMonth month = MonthOfDay(seconds / 86400);
+    return month.year * 100 + month.month;
+}
+
+ArchiveRowConverter::Row ArchiveRowConverter::convert(std::string_view line, int64_t lineNumber) {
+    // Fields 1 to 14 count when a comma follows them; the 15th runs to the
+    // next comma or the end of the line.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const std::size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos) {
+            if (i == kCode && start <= line.size()) {
+                fields_[i].assign(line.substr(start));
+                seen_[i] = true;
+            }
+            break;
+        }
+        fields_[i].assign(line.substr(start, comma - start));
+        seen_[i] = true;
+        start = comma + 1;
+    }
+    // The import's fields first, in its order, so that its message comes first.
+    const int8_t snr = seen_[kSnr] ? static_cast<int8_t>(integer(fields_[kSnr], lineNumber)) : 0;
+    const int8_t power =
+        seen_[kPower] ? static_cast<int8_t>(integer(fields_[kPower], lineNumber)) : 0;
+    const int16_t band =
+        seen_[kBand] ? static_cast<int16_t>(integer(fields_[kBand], lineNumber)) : 0;
+    const uint64_t id =
+        seen_[kId] && !fields_[kId].empty() ? unsignedId(fields_[kId], lineNumber) : 0;
+    const uint64_t hz = seen_[kFrequency] && !fields_[kFrequency].empty()
+                            ? frequencyHz(fields_[kFrequency], lineNumber)
+                            : 0;
+    auto small = [&](Field f, int64_t lo, int64_t hi) {
+        return seen_[f] && !fields_[f].empty() ? ranged(fields_[f], lineNumber, f, lo, hi) : 0;
+    };
+    const int64_t drift = small(kDrift, -128, 127);
+    const int64_t distance = small(kDistance, 0, 65535);
+    const int64_t azimuth = small(kAzimuth, 0, 65535);
+    const int64_t code = small(kCode, -128, 127);
+
+    Row result;
+    if (seen_[kTime])
+        result.time = timeOf(fields_[kTime]);
+    row_.clear();
+    appendNumber(row_, id);
+    appendNumber(row_, result.time.value_or(0));
+    appendString(row_, fields_[kRxSign]);
+    appendString(row_, fields_[kRxLoc]);
+    appendNumber(row_, snr);
+    appendNumber(row_, hz);
+    appendString(row_, fields_[kTxSign]);
+    appendString(row_, fields_[kTxLoc]);
+    appendNumber(row_, power);
+    appendNumber(row_, static_cast<int8_t>(drift));
+    appendNumber(row_, static_cast<uint16_t>(distance));
+    appendNumber(row_, static_cast<uint16_t>(azimuth));
+    appendNumber(row_, band);
+    appendString(row_, fields_[kVersion]);
+    appendNumber(row_, static_cast<int8_t>(code));
+    result.binary = row_;
+    return result;
+}

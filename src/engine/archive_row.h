@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One archive line as a row of the public archive's table, in ClickHouse's
+// RowBinary format (the cheapest for the server to read) and the column order
+// of kColumns. The line is read as the import reads
+// it: fields end at a comma (field 15, the last, at the line's end), a field
+// the line does not supply keeps the previous line's value, S/N and power
+// keep their low 8 bits, the band its low 16, and the import's message for
+// a field that is no integer. The table stores fields the import does not
+// read; one whose value does not fit its column fails too.
+class ArchiveRowConverter {
+public:
+    // The columns in the order rows are written, with their types.
+    static constexpr std::array<std::pair<const char*, const char*>, 15> kColumns{{
+        {"id", "UInt64"},
+        {"time", "DateTime('UTC')"},
+        {"rx_sign", "String"},
+        {"rx_loc", "String"},
+        {"snr", "Int8"},
+        {"frequency", "UInt64"},
+        {"tx_sign", "String"},
+        {"tx_loc", "String"},
+        {"power", "Int8"},
+        {"drift", "Int8"},
+        {"distance", "UInt16"},
+        {"azimuth", "UInt16"},
+        {"band", "Int16"},
+        {"version", "String"},
+        {"code", "Int8"},
+    }};
+
+    struct Row {
+        std::optional<uint32_t> time; // none: undated, or outside 1970 .. 2106
+        std::string_view binary;      // the row; valid until the next call
+    };
+
+    // Converts line number `lineNumber` (for messages, 1-based), carriage
+    // returns removed. Fails with "Line N: " and the import's message, or
+    // "Line N: the <column> '<text>' does not fit <type>".
+    Row convert(std::string_view line, int64_t lineNumber);
+
+private:
+    std::array<std::string, 15> fields_; // each field's text as the last line gave it
+    std::array<bool, 15> seen_{};
+    std::string row_;
+};
+
+// The UTC month (YYYYMM) of a time in seconds since 1970.
+int MonthOfTime(uint32_t seconds);

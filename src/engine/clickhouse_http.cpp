@@ -1,0 +1,326 @@
+#include "engine/clickhouse_http.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "core/errors.h"
+
+namespace {
+
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+void initCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A part of the URL, decoded; empty when it has none.
+std::string urlPart(CURLU* u, CURLUPart part, unsigned flags = CURLU_URLDECODE) {
+    char* text = nullptr;
+    if (curl_url_get(u, part, &text, flags) != CURLUE_OK || text == nullptr)
+        return {};
+    std::string value(text);
+    curl_free(text);
+    return value;
+}
+
+[[noreturn]] void badUrl() {
+    throw AppError("The ClickHouse URL must have the form http://[USER:PASSWORD@]HOST[:PORT]/");
+}
+
+// The request URL: the server's, with `params` appended to its query.
+std::string requestUrl(const ClickHouseServer& server,
+                       const std::vector<std::pair<std::string, std::string>>& params) {
+    Url u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, server.url.c_str(), 0) != CURLUE_OK)
+        badUrl();
+    for (const auto& [name, value] : params) {
+        const std::string pair = name + "=" + value;
+        curl_url_set(u.get(), CURLUPART_QUERY, pair.c_str(), CURLU_APPENDQUERY | CURLU_URLENCODE);
+    }
+    return urlPart(u.get(), CURLUPART_URL, 0);
+}
+
+std::string firstLine(std::string_view text) {
+    const std::size_t end = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end);
+    // 18.x servers add the exception's class name after the text.
+    constexpr std::string_view kWhat = ", e.what() = DB::Exception";
+    if (line.size() >= kWhat.size() && line.substr(line.size() - kWhat.size()) == kWhat)
+        line.remove_suffix(kWhat.size());
+    return std::string(line);
+}
+
+// The server's error codes for a user or password it does not accept.
+bool isAuthFailure(long status, std::string_view body) {
+    if (status == 401 || status == 403)
+        return true;
+    for (const char* code : {"Code: 192,", "Code: 193,", "Code: 194,", "Code: 516", "Code: 192.",
+                             "Code: 193.", "Code: 194."})
+        if (body.substr(0, std::strlen(code)) == code)
+            return true;
+    return false;
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+struct Producer {
+    const std::function<std::size_t(char*, std::size_t)>* produce;
+    std::exception_ptr failure;
+};
+
+size_t readBody(char* buffer, size_t size, size_t count, void* context) {
+    auto* p = static_cast<Producer*>(context);
+    try {
+        return (*p->produce)(buffer, size * count);
+    } catch (...) {
+        p->failure = std::current_exception();
+        return CURL_READFUNC_ABORT;
+    }
+}
+
+// Performs the prepared request and maps every failure to its message;
+// returns the answer's body.
+std::string perform(const ClickHouseServer& server, CURL* c, const std::string& url,
+                    Producer* producer = nullptr) {
+    std::string body;
+    char curlError[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, server.timeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curlError);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!server.user.empty() || !server.password.empty()) {
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl_easy_setopt(c, CURLOPT_USERNAME,
+                         server.user.empty() ? "default" : server.user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, server.password.c_str());
+    }
+    const CURLcode rc = curl_easy_perform(c);
+    if (producer && producer->failure)
+        std::rethrow_exception(producer->failure);
+    const std::string at = "The ClickHouse server at " + server.url;
+    switch (rc) {
+    case CURLE_OK:
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        throw AppError("Cannot reach the ClickHouse server at " + server.url + " (" +
+                       curl_easy_strerror(rc) + ")");
+    case CURLE_OPERATION_TIMEDOUT:
+        throw AppError(at + " did not answer within " + std::to_string(server.timeoutSeconds) +
+                       " seconds");
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        throw AppError(at + " closed the connection (" + curl_easy_strerror(rc) + ")");
+    default:
+        throw AppError(at + " failed: " + curl_easy_strerror(rc));
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 200)
+        return body;
+    if (isAuthFailure(status, body))
+        throw AppError(at + " refused the user name or password");
+    const std::string line = firstLine(body);
+    if (line.empty())
+        throw AppError(at + " answered HTTP status " + std::to_string(status));
+    throw AppError::quoting("The ClickHouse server reported: ", line, "");
+}
+
+Easy newEasy() {
+    initCurl();
+    Easy c(curl_easy_init());
+    if (!c)
+        throw AppError("Cannot start an HTTP request");
+    return c;
+}
+
+} // namespace
+
+ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* envUser,
+                                    const char* envPassword, long timeoutSeconds) {
+    initCurl();
+    Url u(curl_url());
+    const std::string text(url);
+    if (!u || text.find_first_of(" \t\r\n") != std::string::npos ||
+        curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+        badUrl();
+    const std::string scheme = urlPart(u.get(), CURLUPART_SCHEME);
+    if (scheme != "http" && scheme != "https")
+        badUrl();
+    ClickHouseServer server;
+    server.user = urlPart(u.get(), CURLUPART_USER);
+    server.password = urlPart(u.get(), CURLUPART_PASSWORD);
+    if (server.user.empty() && envUser)
+        server.user = envUser;
+    if (server.password.empty() && envPassword)
+        server.password = envPassword;
+    curl_url_set(u.get(), CURLUPART_USER, nullptr, 0);
+    curl_url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0);
+    curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
+    server.url = urlPart(u.get(), CURLUPART_URL, 0);
+    server.timeoutSeconds = timeoutSeconds;
+    return server;
+}
+
+std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& sql,
+                            const std::vector<ExternalTable>& tables) {
+    Easy c = newEasy();
+    std::vector<std::pair<std::string, std::string>> params{{"wait_end_of_query", "1"}};
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    if (tables.empty()) {
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, sql.c_str());
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sql.size()));
+    } else {
+        // With external data the body is the form, so the statement goes in
+        // the URL; the tables' rows never do.
+        params.emplace_back("query", sql);
+        mime.reset(curl_mime_init(c.get()));
+        for (const ExternalTable& t : tables) {
+            params.emplace_back(t.name + "_structure", t.structure);
+            params.emplace_back(t.name + "_format", "TabSeparated");
+            curl_mimepart* part = curl_mime_addpart(mime.get());
+            curl_mime_name(part, t.name.c_str());
+            curl_mime_filename(part, t.name.c_str());
+            curl_mime_data(part, t.tsv.data(), t.tsv.size());
+        }
+        curl_easy_setopt(c.get(), CURLOPT_MIMEPOST, mime.get());
+    }
+    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
+    curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, headers.get());
+    return perform(server, c.get(), requestUrl(server, params));
+}
+
+void ClickHouseInsert(const ClickHouseServer& server, const std::string& sql,
+                      const std::function<std::size_t(char*, std::size_t)>& produce) {
+    Easy c = newEasy();
+    Producer producer{&produce, nullptr};
+    curl_easy_setopt(c.get(), CURLOPT_POST, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_READFUNCTION, readBody);
+    curl_easy_setopt(c.get(), CURLOPT_READDATA, &producer);
+    // Large pieces: fewer calls and writes for a month of rows.
+    curl_easy_setopt(c.get(), CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024 * 1024);
+    std::unique_ptr<curl_slist, ListDeleter> headers(
+        curl_slist_append(curl_slist_append(nullptr, "Expect:"), "Transfer-Encoding: chunked"));
+    curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, headers.get());
+    perform(server, c.get(), requestUrl(server, {{"query", sql}}), &producer);
+}
+
+std::vector<std::string> TsvFields(std::string_view line) {
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (ch == '\t') {
+            fields.emplace_back();
+        } else if (ch == '\\' && i + 1 < line.size()) {
+            const char e = line[++i];
+            switch (e) {
+            case 't':
+                fields.back() += '\t';
+                break;
+            case 'n':
+                fields.back() += '\n';
+                break;
+            case 'r':
+                fields.back() += '\r';
+                break;
+            case 'b':
+                fields.back() += '\b';
+                break;
+            case 'f':
+                fields.back() += '\f';
+                break;
+            case '0':
+                fields.back() += '\0';
+                break;
+            default:
+                fields.back() += e;
+                break; // \\ \' and any other
+            }
+        } else {
+            fields.back() += ch;
+        }
+    }
+    return fields;
+}
+
+std::vector<std::vector<std::string>> TsvRows(std::string_view answer) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = 0;
+    while (start < answer.size()) {
+        std::size_t end = answer.find('\n', start);
+        if (end == std::string_view::npos)
+            end = answer.size();
+        rows.push_back(TsvFields(answer.substr(start, end - start)));
+        start = end + 1;
+    }
+    return rows;
+}
+
+std::string TsvEscape(std::string_view field) {
+    std::string out;
+    out.reserve(field.size());
+    for (const char ch : field) {
+        switch (ch) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
+        default:
+            out += ch;
+            break;
+        }
+    }
+    return out;
+}
+
+std::string SqlString(std::string_view text) {
+    std::string out = "'";
+    for (const char ch : text) {
+        if (ch == '\0') {
+            out += "\\0";
+            continue;
+        }
+        if (ch == '\\' || ch == '\'')
+            out += '\\';
+        out += ch;
+    }
+    return out + "'";
+}

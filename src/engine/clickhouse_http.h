@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where a ClickHouse server answers over HTTP, and as whom. The credentials
+// are kept apart from the URL that messages and reports show.
+struct ClickHouseServer {
+    std::string url;      // scheme://host:port/path?query, without credentials
+    std::string user;     // empty: the server's default user
+    std::string password; // never shown
+    long timeoutSeconds = 300;
+};
+
+// The server of `url` (http or https), with the user and password taken from
+// the URL or else from `envUser` / `envPassword` (SPOTLANE_CLICKHOUSE_USER and
+// _PASSWORD, as the caller reads them). Fails with a message that does not
+// quote the URL's credentials.
+ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* envUser,
+                                    const char* envPassword, long timeoutSeconds);
+
+// A temporary table sent with a query (the HTTP interface's external data):
+// `name` is used in the query, `structure` is its columns ("loc String"),
+// `tsv` its rows as TabSeparated text.
+struct ExternalTable {
+    std::string name;
+    std::string structure;
+    std::string tsv;
+};
+
+// Runs one statement and returns the whole answer. The server holds the
+// answer until the statement has finished, so an error found late is an
+// error, not a cut answer. Failures, as the user reads them (never with the
+// credentials):
+//  - the server cannot be reached: "Cannot reach the ClickHouse server at URL (...)"
+//  - the time-out passed: "The ClickHouse server at URL did not answer within N seconds"
+//  - the connection broke: "The ClickHouse server at URL closed the connection (...)"
+//  - user or password refused: "The ClickHouse server at URL refused the user name or password"
+//  - any other HTTP or SQL error: "The ClickHouse server reported: " and the
+//    first line of its answer, quoted (AppError::quoting).
+std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& sql,
+                            const std::vector<ExternalTable>& tables = {});
+
+// Runs an INSERT whose data `produce` streams: each call fills up to `size`
+// bytes at `buffer` and returns how many, 0 at the end. An AppError thrown by
+// `produce` ends the request (the server then drops the rows of the
+// statement) and is rethrown; the server's failures read as above.
+void ClickHouseInsert(const ClickHouseServer& server, const std::string& sql,
+                      const std::function<std::size_t(char* buffer, std::size_t size)>& produce);
+
+// TabSeparated text: one row's fields with the escapes undone (\t \n \\ \'
+// \0 \b \f \r), and a field escaped for a row of external data.
+std::vector<std::string> TsvFields(std::string_view line);
+// Every row of a TabSeparated answer, split into its fields.
+std::vector<std::vector<std::string>> TsvRows(std::string_view answer);
+std::string TsvEscape(std::string_view field);
+
+// A string as a ClickHouse string literal in single quotes.
+std::string SqlString(std::string_view text);

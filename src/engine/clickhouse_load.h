@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "core/progress.h"
+#include "engine/clickhouse_http.h"
+#include "engine/clickhouse_table.h"
+#include "import/byte_source.h"
+
+// Creates the database and the table when they are missing, with the public
+// archive's columns, time DateTime('UTC') and one partition per UTC month.
+// An existing table must be a MergeTree table ("Table DB.T is a E table; only
+// a MergeTree table can be loaded") holding the columns a scan reads
+// (CheckScanColumns).
+void PrepareLoadTable(const ClickHouseServer& server, const ClickHouseTable& table);
+
+// What one input brought, month by month.
+struct LoadedMonth {
+    int month = 0;       // YYYYMM, UTC
+    int64_t spots = 0;   // lines of the input dated in the month
+    bool stored = false; // false: under 1% of the input's dated lines
+};
+struct LoadSummary {
+    int64_t lines = 0;
+    int64_t undated = 0; // lines without a time a DateTime holds
+    std::vector<LoadedMonth> months;
+};
+
+// Streams every line of `csv` into a new table beside `table`, then moves
+// each month in which the input holds at least 1% of its dated lines into
+// `table`: it replaces the month there, or joins it when an earlier input of
+// the same call (`loadedMonths`, updated) brought the month too. The new
+// table is dropped on every path. A failing line (ArchiveRowConverter) or
+// server fails before any month of this input is moved, so the table is
+// as it was; months of earlier inputs stay. Progress after every 1000th line
+// ("25k  3"), events after every 100,000th.
+LoadSummary LoadArchive(const ClickHouseServer& server, const ClickHouseTable& table,
+                        ByteSource& csv, std::set<int>& loadedMonths, ProgressSink& progress);

@@ -1,0 +1,175 @@
+#include "engine/clickhouse_scan.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/errors.h"
+#include "core/year_month.h"
+
+namespace {
+
+// A DateTime column holds 0 .. 2^32 - 1.
+constexpr int64_t kLastDateTime = 4294967295;
+
+// A column as the query reads it: NULL reads as the value a missing CSV
+// field gives the import (an empty locator, 0).
+std::string column(const ScanColumns& columns, const std::string& name, const char* nullValue) {
+    const std::string quoted = "`" + name + "`";
+    return columns.at(name).nullable ? "ifNull(" + quoted + ", " + nullValue + ")" : quoted;
+}
+
+std::string locator(const ScanColumns& columns, const std::string& name) {
+    // A record keeps a locator's first 6 bytes.
+    return "substring(" + column(columns, name, "''") + ", 1, 6)";
+}
+
+int nextMonth(int month) {
+    return month % 100 == 12 ? (month / 100 + 1) * 100 + 1 : month + 1;
+}
+
+// `time` from `first` to `last` seconds, both included, within a DateTime.
+std::string between(const std::string& time, int64_t first, int64_t last) {
+    return time + " >= toDateTime(" + std::to_string(std::clamp<int64_t>(first, 0, kLastDateTime)) +
+           ") AND " + time + " <= toDateTime(" +
+           std::to_string(std::clamp<int64_t>(last, 0, kLastDateTime)) + ")";
+}
+
+// The rows of the months; with `withDays`, only those of the settings' days
+// of each month, as plain time intervals (cheaper for the server than the
+// day of every row, and its index can use them).
+std::string rangeCondition(const ScanColumns& columns, int fromMonth, int toMonth,
+                           const PathSettings& s, bool withDays) {
+    const std::string time = column(columns, "time", "toDateTime(0)");
+    const int64_t end = MonthStartUtc(nextMonth(toMonth)) - 1;
+    if (!withDays || (s.daylo <= 1 && s.dayhi >= 31))
+        return between(time, MonthStartUtc(fromMonth), end);
+    std::string intervals;
+    for (int month = fromMonth; month <= toMonth; month = nextMonth(month)) {
+        const int64_t start = MonthStartUtc(month);
+        const int64_t monthEnd = MonthStartUtc(nextMonth(month)) - 1;
+        const int64_t first = start + (std::max(s.daylo, 1) - int64_t{1}) * 86400;
+        const int64_t last = std::min(monthEnd, start + std::min(s.dayhi, 31) * int64_t{86400} - 1);
+        if (first > last)
+            continue;
+        intervals += (intervals.empty() ? "(" : " OR (") + between(time, first, last) + ")";
+    }
+    return intervals.empty() ? "0" : "(" + intervals + ")";
+}
+
+int64_t number(const std::vector<std::string>& row, std::size_t i) {
+    int64_t value = 0;
+    if (i >= row.size())
+        throw AppError("The ClickHouse server's answer has too few columns");
+    const std::string& text = row[i];
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size())
+        throw AppError::quoting("The ClickHouse server's answer holds '", text,
+                                "' where a number belongs");
+    return value;
+}
+
+SpotLocator toLocator(std::string_view text) {
+    SpotLocator loc{};
+    loc.length = static_cast<uint8_t>(std::min<std::size_t>(text.size(), 6));
+    std::memcpy(loc.chars, text.data(), loc.length);
+    return loc;
+}
+
+// The band codes of the grid as the low byte of the stored band: a record
+// keeps the low 8 bits of the archive's band, so 257 is 1 there too.
+std::string bandExpression(const ScanColumns& columns) {
+    std::string codes;
+    for (const int32_t code : BandCodes)
+        codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+    const std::string low = "bitAnd(" + column(columns, "band", "0") + ", 255)";
+    return "if(" + low + " IN (" + codes + "), " + low + ", 0)";
+}
+
+} // namespace
+
+int64_t MonthStartUtc(int month) {
+    return FirstDayOf(YearMonth{month / 100, month % 100}) * 86400;
+}
+
+std::vector<ClickHouseMonth> ClickHouseScan(const ClickHouseServer& server,
+                                            const ClickHouseTable& table, int fromMonth,
+                                            int toMonth, const PathSettings& s) {
+    const ScanColumns columns = CheckScanColumns(server, table);
+    const std::string time = column(columns, "time", "toDateTime(0)");
+    const std::string monthOf = "toYYYYMM(" + time + ", 'UTC')";
+
+    // The months the table holds, and their rows.
+    std::map<int, ClickHouseMonth> months;
+    for (const auto& row : TsvRows(ClickHouseQuery(
+             server, "SELECT " + monthOf + " AS m, count() FROM " + table.sql() + " WHERE " +
+                         rangeCondition(columns, fromMonth, toMonth, s, false) +
+                         " GROUP BY m FORMAT TabSeparated"))) {
+        ClickHouseMonth& month = months[static_cast<int>(number(row, 0))];
+        month.month = static_cast<int>(number(row, 0));
+        month.spotsRead = number(row, 1);
+    }
+    if (months.empty())
+        return {};
+
+    // Each distinct locator of the days once, tested here: the regions are
+    // decided by the very code a local scan runs.
+    const std::string days = rangeCondition(columns, fromMonth, toMonth, s, true);
+    const std::string rx = locator(columns, "rx_loc");
+    const std::string tx = locator(columns, "tx_loc");
+    // Two DISTINCTs cost the server far less than one over both columns.
+    std::string region1;
+    std::string region2;
+    std::unordered_set<std::string> tested;
+    const auto distinct = [&](const std::string& loc) {
+        return "SELECT DISTINCT " + loc + " FROM " + table.sql() + " WHERE " + days;
+    };
+    for (const auto& row : TsvRows(ClickHouseQuery(
+             server, distinct(rx) + " UNION ALL " + distinct(tx) + " FORMAT TabSeparated"))) {
+        const std::string& text = row.at(0);
+        if (!tested.insert(text).second)
+            continue;
+        const RegionHits hits = LocatorRegions(toLocator(text), s);
+        if (hits.inRegion1)
+            region1 += TsvEscape(text) + "\n";
+        if (hits.inRegion2)
+            region2 += TsvEscape(text) + "\n";
+    }
+
+    if (!region1.empty() && !region2.empty()) {
+        // margin = snr - power + 30 + dbw - thresh; the server sums the part
+        // that varies, exactly, in 64 bits.
+        const std::string sql =
+            "SELECT " + monthOf + " AS m, toHour(" + time + ", 'UTC') AS h, " +
+            bandExpression(columns) + " AS b, count(), sum(toInt64(" + column(columns, "snr", "0") +
+            ") - toInt64(" + column(columns, "power", "0") + ")) FROM " + table.sql() + " WHERE " +
+            days + " AND ((" + rx + " IN region1 AND " + tx + " IN region2) OR (" + tx +
+            " IN region1 AND " + rx + " IN region2)) GROUP BY m, h, b FORMAT TabSeparated";
+        const int64_t offset = int64_t{30} + s.dbw - s.thresh;
+        for (const auto& row : TsvRows(ClickHouseQuery(
+                 server, sql,
+                 {{"region1", "loc String", region1}, {"region2", "loc String", region2}}))) {
+            const auto found = months.find(static_cast<int>(number(row, 0)));
+            if (found == months.end())
+                continue; // rows added since the months were counted
+            ClickHouseMonth& month = found->second;
+            const int64_t count = number(row, 3);
+            month.matchCount += count;
+            const int band = BandIndex(static_cast<int32_t>(number(row, 2)));
+            const int64_t hour = number(row, 1);
+            if (band == 0 || hour < 0 || hour >= kHourCount)
+                continue;
+            PathCell& cell = month.grid.at(static_cast<int>(hour), band);
+            cell.count += count;
+            cell.sum += number(row, 4) + count * offset;
+        }
+    }
+    std::vector<ClickHouseMonth> out;
+    for (auto& [key, month] : months)
+        out.push_back(std::move(month));
+    return out;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/clickhouse_http.h"
+
+// A table named database.table, each an identifier ([A-Za-z_][A-Za-z0-9_]*),
+// so that it can stand in a statement as it is.
+struct ClickHouseTable {
+    std::string database = "wspr";
+    std::string table = "rx";
+
+    std::string name() const { return database + "." + table; }
+    std::string sql() const { return "`" + database + "`.`" + table + "`"; }
+};
+
+// The table of `text`, or nothing when it is not database.table.
+std::optional<ClickHouseTable> ParseTableName(std::string_view text);
+
+// A column's type without the wrappers that change how it is stored, not
+// what it holds: LowCardinality(...) and Nullable(...), in either order.
+// DateTime('zone') is DateTime.
+struct ColumnType {
+    std::string base;
+    bool nullable = false;
+};
+ColumnType ParseColumnType(std::string_view type);
+
+// Each column's name and type. Fails when the table does not exist ("Table
+// DB.T does not exist on the ClickHouse server") and as ClickHouseQuery.
+std::map<std::string, std::string> ColumnTypes(const ClickHouseServer& server,
+                                               const ClickHouseTable& table);
+
+// The columns a scan reads, with whether each may be NULL. Fails when the
+// table does not exist ("Table DB.T does not exist on the ClickHouse
+// server"), lacks one of them ("Table DB.T has no column C") or holds one of
+// another type ("Column C of DB.T is T1, not T2"), and with the server's
+// failures (ClickHouseQuery).
+using ScanColumns = std::map<std::string, ColumnType>;
+ScanColumns CheckScanColumns(const ClickHouseServer& server, const ClickHouseTable& table);

@@ -1,0 +1,211 @@
+#!/bin/bash
+# spotlane-cli scan --clickhouse and load against real ClickHouse servers
+# started here: every output of a range scan is byte-identical to the
+# library's scan of the same months (but for the line naming the source),
+# whether the table was filled by load, by clickhouse-client from the archive
+# text, or is a Distributed table over two servers; and the faults a user
+# meets: a wrong password, a missing table or column, a wrong type, nothing
+# listening, a time-out, the server killed mid-query, bad lines.
+# usage: cli_clickhouse_test.sh SPOTLANE_CLI SPOTLANE_GEN_MONTH PICTURES(ON|OFF)
+set -u
+. "$(dirname "$0")/check.sh"
+. "$(dirname "$0")/clickhouse/server.sh"
+cli=$1
+gen=$2
+pictures=$3
+work=$(mktemp -d)
+trap 'ch_stop; rm -rf "$work"' EXIT INT TERM
+
+if ! ch_available; then
+    skip "ClickHouse" "clickhouse-server or clickhouse-client is not installed (scripts/install-deps --tests)"
+    finish
+    exit
+fi
+ch_start "$work" 2 || exit 1
+url0=$(ch_url 0)
+url1=$(ch_url 1)
+sql() { ch_client "$@"; }
+
+# Three months, 2020-01, -03 and -05, from the generator's March: a range
+# from January to May misses February and April. Some locators are spelt as
+# the archive has them too: lower case, longer than 6, empty, invalid.
+mkdir -p "$work/lib"
+month() { # month SEED SHIFT_DAYS OUT
+    "$gen" --lines 60000 --seed "$1" --out - |
+        awk -F, -v OFS=, -v shift="$(($2 * 86400))" '{
+            $2 = $2 + shift
+            if (NR % 97 == 0) $4 = "em89BT12"
+            if (NR % 89 == 0) $8 = ""
+            if (NR % 83 == 0) $8 = "JN18"
+            if (NR % 79 == 0) $4 = "ZZ99zz"
+            print }' >"$3"
+}
+month 11 -60 "$work/jan.csv"
+month 12 0 "$work/mar.csv"
+month 13 61 "$work/may.csv"
+gzip -k "$work/jan.csv"
+(cd "$work" && zip -q mar.zip mar.csv)
+"$cli" -C "$work/lib" add ../jan.csv ../mar.csv ../may.csv >/dev/null ||
+    echo "FAIL the library add"
+
+# The table as load fills it, from .csv.gz, .zip and standard input.
+run -C "$work" load --clickhouse "$url0" jan.csv.gz mar.zip - <"$work/may.csv"
+check "load exits 0" 0 "$status"
+check "load summary" "2020-01        60000 spots loaded into wspr.rx
+2020-03        60000 spots loaded into wspr.rx
+2020-05        60000 spots loaded into wspr.rx" "$out"
+# Loaded again: each month replaced, not doubled.
+run -C "$work" load --clickhouse "$url0" mar.csv
+check "rows after loading a month again" 180000 "$(sql 0 --query 'SELECT count() FROM wspr.rx')"
+
+# The same months straight from the archive text with the server's own CSV
+# reader; the archive writes MHz, so frequency is Float64 here. Its time is
+# in the server's zone, as in the public copy: hours and days must still be
+# UTC.
+columns="id UInt64, time DateTime, rx_sign String, rx_loc String, snr Int8,
+    frequency Float64, tx_sign String, tx_loc String, power Int8, drift Int8,
+    distance UInt16, azimuth UInt16, band Int16, version String, code Int8"
+engine="ENGINE = MergeTree PARTITION BY toYYYYMM(time, 'UTC') ORDER BY (band, time)"
+sql 0 --query "CREATE TABLE wspr.csv ($columns) $engine"
+cat "$work/jan.csv" "$work/mar.csv" "$work/may.csv" |
+    sql 0 --query "INSERT INTO wspr.csv FORMAT CSV"
+
+# A cluster: January and March on one server, May on the other, read
+# through a Distributed table.
+"$cli" -C "$work" load --clickhouse "$url0" --table wspr.shard jan.csv mar.csv >/dev/null
+"$cli" -C "$work" load --clickhouse "$url1" --table wspr.shard may.csv >/dev/null
+sql 0 --query "CREATE TABLE wspr.cluster AS wspr.shard ENGINE = Distributed(two_shards, wspr, shard)"
+
+# Every output of the library's scan and of the server's, compared; the
+# line naming the source and JSON's "source" aside.
+outputs=(--grid-csv grid.csv --by-month months.csv --json scan.json)
+[ "$pictures" = ON ] && outputs+=(--heatmap maps.svg)
+compare() { # compare NAME TABLE SCAN-OPTIONS...
+    local name=$1 table=$2
+    shift 2
+    rm -rf "$work/a" "$work/b"
+    mkdir -p "$work/a" "$work/b"
+    cp -r "$work/lib/." "$work/a/"
+    "$cli" -C "$work/a" scan "$@" "${outputs[@]}" 2>/dev/null
+    run -C "$work/b" scan --clickhouse "$url0" --table "$table" "$@" "${outputs[@]}"
+    check "$name on $table exits 0" "0 " "$status $(grep -v warning <<<"$err")"
+    local differ=""
+    sed -i 7d "$work/a/spotlane.txt" "$work/b/spotlane.txt"
+    sed -i '/"source":/d' "$work/a/scan.json" "$work/b/scan.json"
+    for f in spotlane.txt "${outputs[@]}"; do
+        [[ $f == --* ]] && continue
+        cmp -s "$work/a/$f" "$work/b/$f" || differ+=" $f"
+    done
+    check "$name on $table: outputs as the library's" "" "$differ"
+}
+cases=(
+    "default path|--from 2020-01 --to 2020-05"
+    "one month|--from 2020-03 --to 2020-03"
+    "across the 180th meridian|--from 2020-01 --to 2020-05 --loc1 RL90xm --km1 1000 --loc2 AL00am --km2 1000"
+    "4-character locators|--from 2020-01 --to 2020-05 --loc1 EM89 --loc2 JN18 --km1 500 --km2 500"
+    "a day range|--from 2020-01 --to 2020-05 --daylo 5 --dayhi 12"
+    "the last days of the months|--from 2020-01 --to 2020-05 --daylo 30 --dayhi 31"
+    "a path without spots|--from 2020-01 --to 2020-05 --loc1 AA00aa --loc2 AA00ab --km1 1 --km2 1"
+    "invalid station locators|--from 2020-01 --to 2020-05 --loc1 SM89bt --loc2 ZZ"
+    "power and threshold|--from 2019-12 --to 2020-06 --power 5 --thresh -20"
+)
+for table in wspr.rx wspr.csv wspr.cluster; do
+    for c in "${cases[@]}"; do
+        read -r -a options <<<"${c#*|}"
+        compare "${c%%|*}" "$table" "${options[@]}"
+    done
+done
+check "the report names the table and the server" \
+    "180k spots were read from the ClickHouse table wspr.rx at http://127.0.0.1:${ch_http[0]}/ from which" \
+    "$("$cli" -C "$work/b" scan --clickhouse "$url0" --from 2020-01 --to 2020-05 --stdout |
+        sed -n 7p | sed 's/ from which .*/ from which/')"
+
+# Credentials from the environment; none of them in any message below.
+noauth="http://127.0.0.1:${ch_http[0]}/"
+SPOTLANE_CLICKHOUSE_USER=$ch_user SPOTLANE_CLICKHOUSE_PASSWORD=$ch_password \
+    run -C "$work/b" scan --clickhouse "$noauth" --from 2020-03 --to 2020-03
+check "credentials from the environment" 0 "$status"
+
+sql 0 --multiquery --query "
+    CREATE TABLE wspr.nosnr (time DateTime, band Int16, rx_loc String, tx_loc String,
+        power Int8) $engine;
+    CREATE TABLE wspr.wide (time DateTime, band Int16, rx_loc String, tx_loc String,
+        snr Int16, power Int8) $engine;
+    CREATE TABLE wspr.nullable (time DateTime, band Nullable(Int16), rx_loc Nullable(String),
+        tx_loc String, snr Nullable(Int8), power Int8) ENGINE = MergeTree ORDER BY time;
+    INSERT INTO wspr.nullable SELECT time, band, rx_loc, tx_loc, snr, power FROM wspr.rx;
+    CREATE VIEW wspr.slow AS SELECT * FROM wspr.rx WHERE sleep(3) = 0"
+free=$(ch_free_port)
+faults=(
+    "a wrong password|http://ham:wrong@127.0.0.1:${ch_http[0]}/|wspr.rx|The ClickHouse server at http://127.0.0.1:${ch_http[0]}/ refused the user name or password."
+    "nothing listening|http://ham:secret@127.0.0.1:$free/|wspr.rx|Cannot reach the ClickHouse server at http://127.0.0.1:$free/ (Couldn't connect to server)"
+    "a missing table|$url0|wspr.none|Table wspr.none does not exist on the ClickHouse server."
+    "a missing column|$url0|wspr.nosnr|Table wspr.nosnr has no column snr."
+    "a column of another type|$url0|wspr.wide|Column snr of wspr.wide is Int16, not Int8."
+    "a range the table does not hold|$url0|wspr.rx|The ClickHouse table wspr.rx holds no spot from 2021-01 to 2021-02."
+)
+for f in "${faults[@]}"; do
+    IFS='|' read -r name url table message <<<"$f"
+    range=(--from 2020-01 --to 2020-05)
+    [[ $name == "a range"* ]] && range=(--from 2021-01 --to 2021-02)
+    rm -rf "$work/b" && mkdir "$work/b"
+    run -C "$work/b" scan --clickhouse "$url" --table "$table" "${range[@]}" --grid-csv grid.csv
+    check "$name: exit status" 1 "$status"
+    check "$name: message" "spotlane-cli: $message" "$err"
+    check "$name: nothing written" "" "$(ls "$work/b")"
+done
+check "no message shows a password" "" "$(grep -r -e wrong -e secret -e '73 de' "$work/err")"
+
+# Nullable columns read as the plain ones.
+compare "Nullable columns" wspr.nullable --from 2020-01 --to 2020-05
+
+run -C "$work/b" scan --clickhouse "$url0" --table wspr.slow --from 2020-03 --to 2020-03 --timeout 1
+check "a time-out" "1 spotlane-cli: The ClickHouse server at http://127.0.0.1:${ch_http[0]}/ did not answer within 1 seconds." \
+    "$status $err"
+
+for options in "--table wspr.rx;DROP --from 2020-01 --to 2020-01" "--from 2020-01" "--to 2020-01" \
+    "--table wspr.rx --from 2020-01 --to 2020-01 --timeout 0"; do
+    read -r -a o <<<"$options"
+    run -C "$work/b" scan --clickhouse "$url0" "${o[@]}"
+    check "usage error: $options" 2 "$status"
+done
+run -C "$work/b" scan --table wspr.rx --from 2020-01 --to 2020-01
+check "--table without --clickhouse is a usage error" "2 spotlane-cli: --table needs --clickhouse" \
+    "$status $err"
+
+# Load: a line the import rejects, and a field that does not fit its
+# column, fail with the line's number; the month in the table stays as it was.
+before=$(sql 0 --query "SELECT count(), sum(snr) FROM wspr.rx")
+for c in "5|abc|Line 3: 'abc' is not a valid integer value." \
+    "11|70000|Line 3: the distance '70000' does not fit UInt16." \
+    "6|14.09x|Line 3: the frequency '14.09x' does not fit UInt64." \
+    "10|-129|Line 3: the drift '-129' does not fit Int8."; do
+    IFS='|' read -r field value message <<<"$c"
+    head -5 "$work/mar.csv" | awk -F, -v OFS=, -v f="$field" -v v="$value" 'NR == 3 { $f = v } { print }' \
+        >"$work/bad.csv"
+    run -C "$work" load --clickhouse "$url0" bad.csv
+    check "load of a bad field $field: message" "1 spotlane-cli: $message" "$status $err"
+done
+check "a failed load changes no month" "$before" "$(sql 0 --query "SELECT count(), sum(snr) FROM wspr.rx")"
+check "a failed load leaves no table behind" "" \
+    "$(sql 0 --query "SELECT name FROM system.tables WHERE name LIKE 'spotlane_load%'")"
+
+# Strays: an input writes only the months that hold 1% of its lines.
+{ head -1000 "$work/jan.csv"; head -5 "$work/may.csv"; } >"$work/strays.csv"
+run -C "$work" load --clickhouse "$url0" --table wspr.strays strays.csv
+check "strays are not loaded" "2020-01         1000 spots loaded into wspr.strays
+2020-05            5 spots not loaded: under 1% of their archive's spots" "$out"
+
+# The server killed while it answers: the one that holds May, mid-scan.
+sql 1 --query "CREATE VIEW wspr.slow AS SELECT * FROM wspr.shard WHERE sleep(3) = 0"
+rm -rf "$work/b" && mkdir "$work/b"
+"$cli" -C "$work/b" scan --clickhouse "$url1" --table wspr.slow --from 2020-05 --to 2020-05 \
+    >"$work/out" 2>"$work/err" &
+scan=$!
+sleep 1.5
+ch_kill 1
+wait "$scan"
+check "a server killed mid-query" "1 spotlane-cli: The ClickHouse server at http://127.0.0.1:${ch_http[1]}/ closed the connection (Server returned nothing (no headers, no data))" \
+    "$? $(cat "$work/err")"
+check "nothing written after the server died" "" "$(ls "$work/b")"
+finish

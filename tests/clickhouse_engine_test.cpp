@@ -1,0 +1,230 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/archive_row.h"
+#include "engine/clickhouse_http.h"
+#include "engine/clickhouse_scan.h"
+#include "engine/clickhouse_table.h"
+#include "error_message.h"
+
+namespace {
+
+TEST(ClickHouseUrlTest, CredentialsAreKeptApartFromTheShownUrl) {
+    const struct {
+        const char* url;
+        const char* envUser;
+        const char* envPassword;
+        const char* shown;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"http://ham:73%20de%20x@127.0.0.1:8123/", nullptr, nullptr, "http://127.0.0.1:8123/",
+         "ham", "73 de x"},
+        {"https://db.example:8443/?database=wspr#x", "env", "pw",
+         "https://db.example:8443/?database=wspr", "env", "pw"},
+        {"http://ham@127.0.0.1:8123", nullptr, "pw", "http://127.0.0.1:8123/", "ham", "pw"},
+        {"http://127.0.0.1:8123/", nullptr, nullptr, "http://127.0.0.1:8123/", "", ""},
+    };
+    for (const auto& c : cases) {
+        const ClickHouseServer s = ParseClickHouseUrl(c.url, c.envUser, c.envPassword, 7);
+        EXPECT_EQ(s.url, c.shown) << c.url;
+        EXPECT_EQ(s.user, c.user) << c.url;
+        EXPECT_EQ(s.password, c.password) << c.url;
+        EXPECT_EQ(s.timeoutSeconds, 7);
+    }
+}
+
+TEST(ClickHouseUrlTest, RefusesOtherSchemesWithoutQuotingTheUrl) {
+    for (const char* url : {"ftp://u:secret@host/", "u:secret@host", "", "http://a b@host/"})
+        EXPECT_EQ(MessageOf([&] { ParseClickHouseUrl(url, nullptr, nullptr, 1); }),
+                  "The ClickHouse URL must have the form http://[USER:PASSWORD@]HOST[:PORT]/")
+            << url;
+}
+
+TEST(ClickHouseTableTest, TableNamesAreTwoIdentifiers) {
+    EXPECT_EQ(ParseTableName("wspr.rx")->sql(), "`wspr`.`rx`");
+    EXPECT_EQ(ParseTableName("_db9.t_2")->name(), "_db9.t_2");
+    for (const char* bad : {"wspr", "wspr.", ".rx", "wspr.rx.x", "9db.rx", "wspr.rx;DROP",
+                            "wspr.`rx`", "wspr. rx", "w-s.rx"})
+        EXPECT_FALSE(ParseTableName(bad)) << bad;
+}
+
+TEST(ClickHouseTableTest, ColumnTypesWithoutTheirStorageWrappers) {
+    const struct {
+        const char* type;
+        const char* base;
+        bool nullable;
+    } cases[] = {
+        {"Int8", "Int8", false},
+        {"Nullable(Int8)", "Int8", true},
+        {"LowCardinality(String)", "String", false},
+        {"LowCardinality(Nullable(String))", "String", true},
+        {"DateTime('UTC')", "DateTime", false},
+        {"Nullable(DateTime('Asia/Kolkata'))", "DateTime", true},
+        {"DateTime64(3)", "DateTime64(3)", false},
+        {"Array(Int8)", "Array(Int8)", false},
+    };
+    for (const auto& c : cases) {
+        const ColumnType t = ParseColumnType(c.type);
+        EXPECT_EQ(t.base, c.base) << c.type;
+        EXPECT_EQ(t.nullable, c.nullable) << c.type;
+    }
+}
+
+TEST(ClickHouseTextTest, TabSeparatedFieldsRoundTrip) {
+    const std::string nasty = std::string("a\tb\nc\\d\re", 10) + std::string(1, '\0') + "'";
+    const std::vector<std::string> fields =
+        TsvFields(TsvEscape(nasty) + "\t" + TsvEscape("") + "\tDateTime(\\'UTC\\')");
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0], nasty);
+    EXPECT_EQ(fields[1], "");
+    EXPECT_EQ(fields[2], "DateTime('UTC')");
+    EXPECT_EQ(TsvEscape(nasty).find_first_of(std::string("\t\n\r\0", 4)), std::string::npos);
+}
+
+TEST(ClickHouseTextTest, StringLiteralsEscapeQuotesBackslashesAndZeros) {
+    EXPECT_EQ(SqlString("wspr"), "'wspr'");
+    EXPECT_EQ(SqlString(std::string("a'b\\c\0", 6)), "'a\\'b\\\\c\\0'");
+}
+
+TEST(ClickHouseMonthTest, MonthsAndTheirFirstSecondInUtc) {
+    EXPECT_EQ(MonthStartUtc(197001), 0);
+    EXPECT_EQ(MonthStartUtc(202003), 1583020800);
+    EXPECT_EQ(MonthStartUtc(210602), 4294425600); // the last month a DateTime reaches
+    EXPECT_EQ(MonthOfTime(0), 197001);
+    EXPECT_EQ(MonthOfTime(1583020799), 202002); // 2020-02-29 23:59:59
+    EXPECT_EQ(MonthOfTime(1583020800), 202003);
+    EXPECT_EQ(MonthOfTime(4294967295u), 210602);
+}
+
+// A RowBinary row read back by the columns' types, its fields joined by tabs.
+std::string rowText(std::string_view row) {
+    std::string text;
+    std::size_t at = 0;
+    const auto number = [&](auto value) {
+        EXPECT_LE(at + sizeof value, row.size());
+        std::memcpy(&value, row.data() + at, sizeof value);
+        at += sizeof value;
+        return std::to_string(value);
+    };
+    for (const auto& [name, type] : ArchiveRowConverter::kColumns) {
+        const std::string_view t = type;
+        std::string field;
+        if (t == "UInt64")
+            field = number(uint64_t{});
+        else if (t.starts_with("DateTime"))
+            field = number(uint32_t{});
+        else if (t == "Int8")
+            field = number(int8_t{});
+        else if (t == "Int16")
+            field = number(int16_t{});
+        else if (t == "UInt16")
+            field = number(uint16_t{});
+        else { // String: LEB128 length, bytes
+            uint64_t length = 0;
+            for (int shift = 0;; shift += 7) {
+                const auto byte = static_cast<uint8_t>(row.at(at++));
+                length |= uint64_t{byte & 0x7Fu} << shift;
+                if ((byte & 0x80) == 0)
+                    break;
+            }
+            field = std::string(row.substr(at, length));
+            at += length;
+        }
+        text += (text.empty() ? "" : "\t") + field;
+    }
+    EXPECT_EQ(at, row.size());
+    return text;
+}
+
+// The row of one line: the archive's fields in the table's column order.
+std::string rowOf(ArchiveRowConverter& c, const std::string& line, int64_t number = 1) {
+    return rowText(c.convert(line, number).binary);
+}
+
+TEST(ArchiveRowTest, ALineBecomesTheTablesRow) {
+    ArchiveRowConverter c;
+    EXPECT_EQ(rowOf(c, "7,1583024400,CALL1,FN42ab,-21,14.0971,CALL2,JO62,37,0,6000,300,14,"
+                       "2.2.2,0"),
+              "7\t1583024400\tCALL1\tFN42ab\t-21\t14097100\tCALL2\tJO62\t37\t0\t6000\t300\t14\t"
+              "2.2.2\t0");
+    // The import's low bits for S/N and power, 16 for the band; a locator as
+    // it is; carriage returns are the caller's to remove.
+    EXPECT_EQ(rowOf(c, "8,1583024400.9996,a\tb,em89BT12,200,0.4742,X,,-300,-1,0,359,1296,,-128"),
+              "8\t1583024401\ta\tb\tem89BT12\t-56\t474200\tX\t\t-44\t-1\t0\t359\t1296\t\t-128");
+}
+
+TEST(ArchiveRowTest, FieldsALineLacksKeepThePreviousLinesValues) {
+    ArchiveRowConverter c;
+    rowOf(c, "1,1583024400,A,FN42ab,-21,14.0971,B,JO62,37,0,6000,300,14,2.2.2,0");
+    // The band is the last field here and no comma follows it: the import
+    // keeps the previous band, and so does the row.
+    EXPECT_EQ(rowOf(c, "2,1583028000,C,EM89,-5,7.0386,D,JN18,23,1,100,20,7"),
+              "2\t1583028000\tC\tEM89\t-5\t7038600\tD\tJN18\t23\t1\t100\t20\t14\t2.2.2\t0");
+    const ArchiveRowConverter::Row empty = c.convert("", 3);
+    EXPECT_EQ(rowText(empty.binary),
+              "2\t1583028000\tC\tEM89\t-5\t7038600\tD\tJN18\t23\t1\t100\t20\t14\t2.2.2\t0");
+    EXPECT_EQ(empty.time, 1583028000u);
+}
+
+TEST(ArchiveRowTest, TimesOutsideADateTimeAreUndated) {
+    ArchiveRowConverter c;
+    EXPECT_FALSE(c.convert("1,", 1).time); // no time field yet
+    EXPECT_FALSE(c.convert("1,-1,", 2).time);
+    EXPECT_FALSE(c.convert("1,4294967296,", 3).time);
+    EXPECT_EQ(c.convert("1,4294967295,", 4).time, 4294967295u);
+    EXPECT_EQ(c.convert("1,,", 5).time, 0u); // the import reads an empty time as 0
+}
+
+TEST(ArchiveRowTest, BadFieldsFailWithTheLineNumber) {
+    const std::string good = "1,1583024400,A,FN42ab,-21,14.0971,B,JO62,37,0,6000,300,14,2.2.2,0";
+    const struct {
+        int field; // 1-based, as the archive numbers them
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {5, "abc", "Line 9: 'abc' is not a valid integer value"},
+        {9, "", "Line 9: '' is not a valid integer value"},
+        {13, "14 ", "Line 9: '14 ' is not a valid integer value"},
+        {1, "-1", "Line 9: the id '-1' does not fit UInt64"},
+        {6, "-14.1", "Line 9: the frequency '-14.1' does not fit UInt64"},
+        {6, ".", "Line 9: the frequency '.' does not fit UInt64"},
+        {10, "128", "Line 9: the drift '128' does not fit Int8"},
+        {11, "65536", "Line 9: the distance '65536' does not fit UInt16"},
+        {12, "-1", "Line 9: the azimuth '-1' does not fit UInt16"},
+        {15, "x", "Line 9: 'x' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t comma; (comma = good.find(',', start)) != std::string::npos;
+             start = comma + 1)
+            fields.push_back(good.substr(start, comma - start));
+        fields.push_back(good.substr(start));
+        fields[static_cast<std::size_t>(c.field - 1)] = c.text;
+        std::string line;
+        for (const std::string& f : fields)
+            line += (line.empty() ? "" : ",") + f;
+        ArchiveRowConverter converter;
+        EXPECT_EQ(MessageOf([&] { converter.convert(line, 9); }), c.message) << line;
+    }
+}
+
+TEST(ArchiveRowTest, FrequencyInWholeHertz) {
+    const struct {
+        const char* mhz;
+        const char* hz;
+    } cases[] = {{"14.097100", "14097100"}, {"14", "14000000"},       {"0.4742", "474200"},
+                 {".5", "500000"},          {"7.0386005", "7038601"}, {"7.0386004", "7038600"}};
+    for (const auto& c : cases) {
+        ArchiveRowConverter converter;
+        EXPECT_EQ(rowOf(converter, std::string("1,0,A,B,0,") + c.mhz + ",C,D,0,0,0,0,14,v,0"),
+                  std::string("1\t0\tA\tB\t0\t") + c.hz + "\tC\tD\t0\t0\t0\t0\t14\tv\t0")
+            << c.mhz;
+    }
+}
+
+} // namespace
