@@ -36,8 +36,10 @@ namespace {
 // The library lives in the working folder, as "spotlane.dat" does.
 constexpr const char* kLibraryDir = ".";
 
-// Room for about a year of months above the seasonal picture.
+// Room for about a year of months above the seasonal picture; at least the
+// list and the commands, the picture scrolling.
 constexpr QSize kWantedSize(720, 640);
+constexpr QSize kLeastSize(480, 320);
 
 QString qtText(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
@@ -182,8 +184,9 @@ void MonthsWindow::showLibrary() {
         // Before the first showing the frame is not known yet: the main
         // window's is the best guess.
         const QSize frameExtra = mainForm->frameGeometry().size() - mainForm->size();
-        const QRect frame = PlaceBeside(mainForm->frameGeometry(), kWantedSize + frameExtra,
-                                        mainForm->screen()->availableGeometry());
+        const QRect frame =
+            PlaceBeside(mainForm->frameGeometry(), kWantedSize + frameExtra,
+                        kLeastSize + frameExtra, mainForm->screen()->availableGeometry());
         resize(frame.size() - frameExtra);
         move(frame.topLeft());
     }
