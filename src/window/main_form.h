@@ -70,7 +70,7 @@ public:
     QLineEdit* dayhi_ed;
     QLabel* Label18;
     // Opens the library of months; in free space below the scan button and
-    // outside the tab order, so that the specified controls keep theirs.
+    // outside the tab order, so that the layout's controls keep theirs.
     QPushButton* MonthsBttn;
 
     // The one About window, hidden until AboutBttn shows it.

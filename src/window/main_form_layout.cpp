@@ -87,7 +87,7 @@ void TMainForm::createCommandControls() {
     dayhi_ed = AddEdit(this, "dayhi_ed", 296, 208, 25, 21);
     Label18 = AddLabel(this, "Label18", rule(), 16, 84, 354, 13);
 
-    // Below the scan button, clear of every specified control. It takes the
+    // Below the scan button, clear of every control of the layout. It takes the
     // focus on a click (so a field's rule runs first) but not by Tab, whose
     // order stays that of the layout; Ctrl+M reaches it from the keyboard.
     MonthsBttn = AddButton(this, "MonthsBttn", QStringLiteral("Months..."), 24, 270, 89, 23);
