@@ -1,5 +1,4 @@
-#include <sys/stat.h>
-
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -53,13 +52,7 @@ void AddCommand(const std::string& dir, const std::vector<std::string>& inputs) 
             TerminalProgress progress("adding");
             result = AddToLibrary(path, sourceName(input), dir, monthsOfCall, reader, progress);
         } catch (const AppError& failure) {
-            std::string message = ShortInput(sourceName(input)) + ": " + failure.message() +
-                                  ". Nothing of it was stored";
-            if (done == 1)
-                message += "; the input before it is in the library";
-            else if (done > 1)
-                message += "; the " + std::to_string(done) + " inputs before it are in the library";
-            throw AppError(message);
+            throw AppError(AddFailureText(ShortInput(sourceName(input)), failure.message(), done));
         }
         ++done;
         WriteStandardOutput(addSummary(input, result));
@@ -67,21 +60,13 @@ void AddCommand(const std::string& dir, const std::vector<std::string>& inputs) 
 }
 
 void MonthsCommand(const std::string& dir) {
-    const FileHandle lock = LockLibrary(dir, false);
     std::string out;
-    for (const LibraryMonth& m : ReadLibrary(dir)) {
-        std::error_code failed;
-        const auto bytes = fs::file_size(fs::path(dir) / MonthFileName(m.month), failed);
-        std::string sources;
-        for (const std::string& source : m.sources)
-            sources += (sources.empty() ? "" : ", ") + source;
-        const std::string days =
-            m.records == 0 ? "-" : std::to_string(m.firstDay) + "-" + std::to_string(m.lastDay);
+    for (const MonthListing& m : ListMonths(dir)) {
         char line[128];
         std::snprintf(line, sizeof line, "%s %10lld spots  days %-5s %12s bytes  ",
-                      m.month.text().c_str(), static_cast<long long>(m.records), days.c_str(),
-                      failed ? "missing" : std::to_string(bytes).c_str());
-        out += line + TerminalText(sources) + "\n";
+                      m.month.text().c_str(), static_cast<long long>(m.spots), m.days.c_str(),
+                      m.bytes.c_str());
+        out += line + TerminalText(m.sources) + "\n";
     }
     WriteStandardOutput(out);
 }

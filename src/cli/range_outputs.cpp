@@ -1,7 +1,5 @@
 #include "cli/range_outputs.h"
 
-#include <fcntl.h>
-
 #include <filesystem>
 
 #include "cli/scan_outputs.h"
@@ -9,7 +7,6 @@
 #include "cli/terminal_text.h"
 #include "cli/working_paths.h"
 #include "core/errors.h"
-#include "core/file_handle.h"
 #include "import/spot_file.h"
 #include "path/range_export.h"
 #include "path/report.h"
@@ -29,13 +26,7 @@ void CheckScanOutputs(const std::string& dir, const ScanOptions& o) {
 
 void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathSettings& s,
                        const RangeAnswer& answer) {
-    const std::string report = RangeReport(s, answer);
-    {
-        FileHandle file =
-            FileHandle::createLocked((fs::path(dir) / kReportFileName).string(), O_WRONLY);
-        file.writeAll(report.data(), report.size());
-        file.close();
-    }
+    const std::string report = WriteRangeReport(dir, s, answer);
     if (o.toStdout)
         WriteStandardOutput(report);
     const PathGrid grid = answer.grid();

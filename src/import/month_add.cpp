@@ -178,3 +178,13 @@ AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName
     WriteLibrary(dir, library);
     return result;
 }
+
+std::string AddFailureText(const std::string& input, const std::string& failure,
+                           std::size_t inputsBefore) {
+    std::string message = input + ": " + failure + ". Nothing of it was stored";
+    if (inputsBefore == 1)
+        message += "; the input before it is in the library";
+    else if (inputsBefore > 1)
+        message += "; the " + std::to_string(inputsBefore) + " inputs before it are in the library";
+    return message;
+}

@@ -43,3 +43,9 @@ struct AddResult {
 AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName,
                        const std::filesystem::path& dir, std::set<YearMonth>& monthsOfCall,
                        BigReadln& reader, ProgressSink& progress);
+
+// What the user is told when an input fails after `inputsBefore` inputs of
+// the same call went in: "<input>: <failure>. Nothing of it was stored; the
+// input before it is in the library".
+std::string AddFailureText(const std::string& input, const std::string& failure,
+                           std::size_t inputsBefore);

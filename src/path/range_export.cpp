@@ -1,5 +1,8 @@
 #include "path/range_export.h"
 
+#include <fcntl.h>
+
+#include "core/file_handle.h"
 #include "path/grid_export.h"
 #include "path/report.h"
 
@@ -87,4 +90,13 @@ std::string RangeJson(const PathSettings& settings, const RangeAnswer& answer) {
     }
     out += answer.months.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;
+}
+
+std::string WriteRangeReport(const std::filesystem::path& dir, const PathSettings& settings,
+                             const RangeAnswer& answer) {
+    const std::string report = RangeReport(settings, answer);
+    FileHandle file = FileHandle::createLocked((dir / kReportFileName).string(), O_WRONLY);
+    file.writeAll(report.data(), report.size());
+    file.close();
+    return report;
 }

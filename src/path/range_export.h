@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "core/settings.h"
@@ -24,6 +25,11 @@ std::string MissingMonthsText(const std::vector<YearMonth>& missing);
 // and the match count are those of the range's summed grid, so a range of one
 // month prints exactly what the scan of that month's record file prints.
 std::string RangeReport(const PathSettings& settings, const RangeAnswer& answer);
+
+// Writes the range's report as "spotlane.txt" in `dir`, under the report's
+// exclusive lock, and returns its text.
+std::string WriteRangeReport(const std::filesystem::path& dir, const PathSettings& settings,
+                             const RangeAnswer& answer);
 
 // --grid-csv of a range: GridCsv of the summed grid.
 std::string RangeGridCsv(const RangeAnswer& answer);

@@ -177,3 +177,21 @@ FileHandle LockLibrary(const fs::path& dir, bool exclusive) {
     folder.lockOrFail(exclusive);
     return folder;
 }
+
+std::vector<MonthListing> ListMonths(const fs::path& dir) {
+    const FileHandle lock = LockLibrary(dir, false);
+    std::vector<MonthListing> listing;
+    for (const LibraryMonth& m : ReadLibrary(dir)) {
+        MonthListing row{m.month, m.records, "-", "missing", ""};
+        if (m.records > 0)
+            row.days = std::to_string(m.firstDay) + "-" + std::to_string(m.lastDay);
+        std::error_code failed;
+        const auto bytes = fs::file_size(dir / MonthFileName(m.month), failed);
+        if (!failed)
+            row.bytes = std::to_string(bytes);
+        for (const std::string& source : m.sources)
+            row.sources += (row.sources.empty() ? "" : ", ") + source;
+        listing.push_back(std::move(row));
+    }
+    return listing;
+}

@@ -32,6 +32,18 @@ struct LibraryMonth {
 // AppError when the manifest cannot be read or is damaged.
 std::vector<LibraryMonth> ReadLibrary(const std::filesystem::path& dir);
 
+// What the listing of the library shows of one month, for both front ends.
+struct MonthListing {
+    YearMonth month;
+    int64_t spots = 0;
+    std::string days;    // "3-28", the first and last day with spots; "-" when none
+    std::string bytes;   // the record file's size, "missing" when it is gone
+    std::string sources; // the sources as given, joined by ", "
+};
+
+// The library's months, oldest first, read under the library's shared lock.
+std::vector<MonthListing> ListMonths(const std::filesystem::path& dir);
+
 // Replaces the manifest with `months` (written beside it, then renamed over
 // it, so that it is always whole).
 void WriteLibrary(const std::filesystem::path& dir, const std::vector<LibraryMonth>& months);

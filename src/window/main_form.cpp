@@ -1,6 +1,5 @@
 #include "window/main_form.h"
 
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -14,13 +13,14 @@
 #include <QPushButton>
 
 #include "core/convert.h"
-#include "core/errors.h"
 #include "import/csv_import.h"
 #include "path/report.h"
 #include "path/scan.h"
 #include "window/about_form.h"
+#include "window/command_run.h"
 #include "window/field_progress.h"
 #include "window/form_controls.h"
+#include "window/months_window.h"
 #include "window/report_window.h"
 #include "window/screen_fit.h"
 #include "window/text_window.h"
@@ -47,18 +47,6 @@ QString qtText(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Marks an import or a scan as running for as long as it is in scope.
-class CommandRun {
-public:
-    explicit CommandRun(bool& running) : running_(running) { running_ = true; }
-    ~CommandRun() { running_ = false; }
-    CommandRun(const CommandRun&) = delete;
-    CommandRun& operator=(const CommandRun&) = delete;
-
-private:
-    bool& running_;
-};
-
 } // namespace
 
 TMainForm::TMainForm(WindowServices services, QWidget* parent)
@@ -75,6 +63,7 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
     FormCreate();
     AboutForm = new TAboutForm(this);
     ReportForm = new ReportWindow(services_, this);
+    MonthsForm = new MonthsWindow(services_, settings_, ReportForm, this);
     ExplainForm = new TextWindow(this);
     InBttn->setFocus();
     // The focused button shows its focus frame from the start, not only
@@ -92,6 +81,7 @@ TMainForm::~TMainForm() {
 // its next event round, and the program with it.
 void TMainForm::closeEvent(QCloseEvent* event) {
     closing_ = true;
+    MonthsForm->close(); // stops a command it runs
     QWidget::closeEvent(event);
 }
 
@@ -100,6 +90,7 @@ void TMainForm::connectHandlers() {
     connect(ScanBttn, &QPushButton::clicked, this, &TMainForm::ScanBttnClick);
     connect(AboutBttn, &QPushButton::clicked, this, &TMainForm::AboutBttnClick);
     connect(ExplainBttn, &QPushButton::clicked, this, &TMainForm::ExplainBttnClick);
+    connect(MonthsBttn, &QPushButton::clicked, this, &TMainForm::MonthsBttnClick);
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::focusMoved);
 }
 
@@ -188,6 +179,11 @@ void TMainForm::ExplainBttnClick() {
     });
 }
 
+// The library needs no "spotlane.dat": the window opens whatever the folder holds.
+void TMainForm::MonthsBttnClick() {
+    MonthsForm->showLibrary();
+}
+
 void TMainForm::stn1ML_edExit() {
     commitLocator(Station::One, stn1ML_ed, stn1Lat_ed, stn1Lon_ed);
 }
@@ -265,21 +261,9 @@ void TMainForm::focusMoved(QWidget* old, QWidget* now) {
 }
 
 void TMainForm::runGuarded(const std::function<void()>& action) {
-    std::string message;
-    try {
-        action();
-        return;
-    } catch (const CommandCancelled&) {
-        return; // the user closed the window: nothing more to say
-    } catch (const AppError& e) {
-        message = e.message();
-    } catch (const std::exception& e) {
-        // Not the program's own failure (out of memory, say); shown all the same.
-        message = e.what();
-    }
+    const std::optional<std::string> failure = CommandFailure(action);
     // A command that failed while it was being cancelled has no window left
     // to report to.
-    if (closing_)
-        return;
-    services_.showError(this, qtText(DisplayText(message)));
+    if (failure && !closing_)
+        services_.showError(this, qtText(*failure));
 }

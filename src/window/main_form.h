@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TAboutForm;
+class MonthsWindow;
 class ReportWindow;
 class TextWindow;
 
@@ -68,11 +69,16 @@ public:
     QLabel* Label17;
     QLineEdit* dayhi_ed;
     QLabel* Label18;
+    // Opens the library of months; in free space below the scan button and
+    // outside the tab order, so that the layout's controls keep theirs.
+    QPushButton* MonthsBttn;
 
     // The one About window, hidden until AboutBttn shows it.
     TAboutForm* AboutForm;
     // The one report window, hidden until a scan has succeeded.
     ReportWindow* ReportForm;
+    // The one library window, hidden until MonthsBttn shows it.
+    MonthsWindow* MonthsForm;
     // The explanation, where no viewer could show it; hidden until then.
     TextWindow* ExplainForm;
 
@@ -91,6 +97,7 @@ private:
     void ScanBttnClick();
     void AboutBttnClick();
     void ExplainBttnClick();
+    void MonthsBttnClick();
 
     void stn1ML_edExit();
     void stn2ML_edExit();

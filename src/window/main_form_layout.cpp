@@ -1,5 +1,6 @@
 // The main window's controls at their fixed places, and its tab order.
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,6 +86,15 @@ void TMainForm::createCommandControls() {
     Label17 = AddLabel(this, "Label17", QStringLiteral("to"), 279, 208, 9, 13);
     dayhi_ed = AddEdit(this, "dayhi_ed", 296, 208, 25, 21);
     Label18 = AddLabel(this, "Label18", rule(), 16, 84, 354, 13);
+
+    // Below the scan button, clear of every control of the layout. It takes the
+    // focus on a click (so a field's rule runs first) but not by Tab, whose
+    // order stays that of the layout; Ctrl+M reaches it from the keyboard.
+    MonthsBttn = AddButton(this, "MonthsBttn", QStringLiteral("Months..."), 24, 270, 89, 23);
+    MonthsBttn->setFocusPolicy(Qt::ClickFocus);
+    MonthsBttn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    MonthsBttn->setToolTip(QStringLiteral("The library of months: add archives, scan a range of "
+                                          "months (Ctrl+M)"));
 }
 
 // Tab goes by the numbers of the layout, whatever the geometry: import, About,

@@ -19,6 +19,7 @@ constexpr const char* kProgramName = "spotlane";
 // Each dialog opens where the user last found a file with it.
 constexpr const char* kCsvDialog = "import";
 constexpr const char* kPictureDialog = "picture";
+constexpr const char* kArchivesDialog = "archives";
 
 QString chooseCsvFile(QWidget* parent) {
     // The Qt dialog never moves the current directory, so the record file
@@ -31,6 +32,18 @@ QString chooseCsvFile(QWidget* parent) {
     if (!path.isEmpty())
         RememberDialogFolder(dialog, path);
     return path;
+}
+
+// Archives are kept apart from the one month imported, often in a folder
+// of their own: the library's dialog remembers its own folder.
+QStringList chooseArchives(QWidget* parent) {
+    const QString dialog = QString::fromLatin1(kArchivesDialog);
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        parent, QStringLiteral("Add archives to the library"), DialogStartFolder(dialog),
+        QStringLiteral("WSPR archives (*.csv *.csv.gz *.zip);;All files (*)"));
+    if (!paths.isEmpty())
+        RememberDialogFolder(dialog, paths.constFirst());
+    return paths;
 }
 
 // A message box is as narrow as its text, and a window manager then cuts a
@@ -95,6 +108,7 @@ void showNotice(QWidget* parent, const QString& text) {
 WindowServices DesktopServices() {
     WindowServices services;
     services.chooseCsvFile = chooseCsvFile;
+    services.chooseArchives = chooseArchives;
     services.showError = showError;
     services.choosePictureFile = choosePictureFile;
     services.openInViewer = OpenInViewer;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -12,6 +13,9 @@ class QWidget;
 struct WindowServices {
     // The full path of the CSV file the user picked; empty when cancelled.
     std::function<QString(QWidget* parent)> chooseCsvFile;
+    // The archives the user picked to add to the library of months, full
+    // paths; empty when cancelled.
+    std::function<QStringList(QWidget* parent)> chooseArchives;
     // Shows a failure's text (full stop already added) and returns after OK.
     std::function<void(QWidget* parent, const QString& text)> showError;
     // The path to save a picture under (.png or .svg); empty when cancelled.

@@ -16,10 +16,11 @@
 struct DesktopDouble {
     QString chosenFile; // what the file chooser answers; empty cancels
     int chooserCalls = 0;
-    QStringList errors;  // texts the error presenter was given
-    QStringList viewed;  // names handed to the text viewer
-    QStringList notices; // texts the notice presenter was given
-    QString pictureFile; // what the picture file chooser answers; empty cancels
+    QStringList archives; // what the archive chooser answers; empty cancels
+    QStringList errors;   // texts the error presenter was given
+    QStringList viewed;   // names handed to the text viewer
+    QStringList notices;  // texts the notice presenter was given
+    QString pictureFile;  // what the picture file chooser answers; empty cancels
     int beeps = 0;
     std::function<void()> onView; // runs inside the viewer call
 
@@ -29,6 +30,7 @@ struct DesktopDouble {
             ++chooserCalls;
             return chosenFile;
         };
+        s.chooseArchives = [this](QWidget*) { return archives; };
         s.showError = [this](QWidget*, const QString& text) { errors << text; };
         s.choosePictureFile = [this](QWidget*) { return pictureFile; };
         s.openInViewer = [this](const QString& name, const std::function<void()>&) {

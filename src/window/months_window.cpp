@@ -1,0 +1,328 @@
+#include "window/months_window.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/errors.h"
+#include "import/month_add.h"
+#include "path/library_scan.h"
+#include "path/range_export.h"
+#include "picture/heat_map_picture.h"
+#include "picture/season_map_picture.h"
+#include "records/month_library.h"
+#include "window/command_run.h"
+#include "window/field_progress.h"
+#include "window/form_controls.h"
+#include "window/report_window.h"
+#include "window/screen_fit.h"
+#include "window/screen_placement.h"
+
+namespace {
+
+// The library lives in the working folder, as "spotlane.dat" does.
+constexpr const char* kLibraryDir = ".";
+
+// Room for about a year of months above the seasonal picture; at least the
+// list and the commands, the picture scrolling.
+constexpr QSize kWantedSize(720, 640);
+constexpr QSize kLeastSize(480, 320);
+
+QString qtText(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QPushButton* addButtonTo(QWidget* window, const char* name, const QString& text) {
+    auto* button = new QPushButton(text, window);
+    button->setObjectName(QString::fromLatin1(name));
+    // Return and Enter press the focused button, as Space does.
+    button->setAutoDefault(true);
+    return button;
+}
+
+QLineEdit* progressField(QWidget* window, const char* name) {
+    auto* field = new QLineEdit(window);
+    field->setObjectName(QString::fromLatin1(name));
+    MakeProgressField(field);
+    field->setFixedWidth(80);
+    return field;
+}
+
+// "2024-01, 2024-02; not stored: 12 spots of months under 1% of an input, 3 undated"
+QString addSummary(const std::vector<AddResult>& results) {
+    std::set<YearMonth> months;
+    int64_t strays = 0;
+    int64_t undated = 0;
+    for (const AddResult& result : results) {
+        for (const AddResult::Month& m : result.months)
+            months.insert(m.month);
+        strays += result.strays;
+        undated += result.undated;
+    }
+    QString text = QStringLiteral("Stored: ");
+    if (months.empty())
+        text += QStringLiteral("no month");
+    QString separator;
+    for (const YearMonth& m : months) {
+        text += separator + qtText(m.text());
+        separator = QStringLiteral(", ");
+    }
+    if (strays > 0 || undated > 0)
+        text += QStringLiteral("; not stored: %1 spots of months under 1% of their input, %2 "
+                               "undated")
+                    .arg(strays)
+                    .arg(undated);
+    return text;
+}
+
+} // namespace
+
+// A window of its own that belongs to the main window: it never keeps the
+// program running once the main window is closed.
+MonthsWindow::MonthsWindow(WindowServices services, const PathSettings& settings,
+                           ReportWindow* report, QWidget* mainForm)
+    : QWidget(mainForm, Qt::Window), services_(std::move(services)), settings_(settings),
+      report_(report) {
+    setWindowTitle(QStringLiteral("spotlane library of months"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    KeepOnScreen(this);
+    createControls();
+    fitListToMonths();
+    connect(addButton, &QPushButton::clicked, this,
+            [this] { runCommand([this] { addArchives(); }); });
+    connect(scanButton, &QPushButton::clicked, this,
+            [this] { runCommand([this] { scanRange(); }); });
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+MonthsWindow::~MonthsWindow() = default;
+
+void MonthsWindow::createControls() {
+    monthList = new QTreeWidget(this);
+    monthList->setObjectName(QStringLiteral("monthList"));
+    monthList->setRootIsDecorated(false);
+    monthList->setHeaderLabels({QStringLiteral("Month"), QStringLiteral("Spots"),
+                                QStringLiteral("Days"), QStringLiteral("Bytes"),
+                                QStringLiteral("Source")});
+    monthList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    monthList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    addButton = addButtonTo(this, "addButton", QStringLiteral("Add archives..."));
+    addProgress = progressField(this, "addProgress");
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(addButton);
+    addRow->addWidget(addProgress);
+    addRow->addStretch();
+
+    fromBox = new QComboBox(this);
+    fromBox->setObjectName(QStringLiteral("fromBox"));
+    toBox = new QComboBox(this);
+    toBox->setObjectName(QStringLiteral("toBox"));
+    scanButton = addButtonTo(this, "scanButton", QStringLiteral("Scan range"));
+    scanButton->setToolTip(QStringLiteral("Scans the months from the first to the second with "
+                                          "the main window's settings into spotlane.txt"));
+    scanProgress = progressField(this, "scanProgress");
+    auto* fromLabel = new QLabel(QStringLiteral("&From"), this);
+    fromLabel->setBuddy(fromBox);
+    auto* toLabel = new QLabel(QStringLiteral("&to"), this);
+    toLabel->setBuddy(toBox);
+    auto* scanRow = new QHBoxLayout;
+    scanRow->addWidget(fromLabel);
+    scanRow->addWidget(fromBox);
+    scanRow->addWidget(toLabel);
+    scanRow->addWidget(toBox);
+    scanRow->addWidget(scanButton);
+    scanRow->addWidget(scanProgress);
+    scanRow->addStretch();
+
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("status"));
+    status->setTextFormat(Qt::PlainText);
+    status->setWordWrap(true);
+
+    seasonMap = new QLabel;
+    seasonMap->setObjectName(QStringLiteral("seasonMap"));
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(seasonMap);
+    scroll->setFrameShape(QFrame::NoFrame);
+
+    closeButton = addButtonTo(this, "closeButton", QStringLiteral("Close"));
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(closeButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(monthList);
+    layout->addLayout(addRow);
+    layout->addLayout(scanRow);
+    layout->addWidget(status);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(closeRow);
+
+    QWidget* const chain[] = {monthList,  addButton, fromBox,    toBox,
+                              scanButton, scroll,    closeButton};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void MonthsWindow::showLibrary() {
+    if (!isVisible()) {
+        QWidget* mainForm = parentWidget();
+        // Before the first showing the frame is not known yet: the main
+        // window's is the best guess.
+        const QSize frameExtra = mainForm->frameGeometry().size() - mainForm->size();
+        const QRect frame =
+            PlaceBeside(mainForm->frameGeometry(), kWantedSize + frameExtra,
+                        kLeastSize + frameExtra, mainForm->screen()->availableGeometry());
+        resize(frame.size() - frameExtra);
+        move(frame.topLeft());
+    }
+    runCommand([this] { listMonths(); });
+    show();
+    raise();
+    activateWindow();
+    addButton->setFocus();
+}
+
+// The list and both ends of the range follow the library; a range chosen
+// before keeps its months where the library still holds them.
+void MonthsWindow::listMonths() {
+    const QVariant from = fromBox->currentData();
+    const QVariant to = toBox->currentData();
+    monthList->clear();
+    fromBox->clear();
+    toBox->clear();
+    for (const MonthListing& m : ListMonths(kLibraryDir)) {
+        const QString month = qtText(m.month.text());
+        auto* item =
+            new QTreeWidgetItem(monthList, {month, QString::number(m.spots), qtText(m.days),
+                                            qtText(m.bytes), qtText(m.sources)});
+        for (int column : {1, 3})
+            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        fromBox->addItem(month, m.month.key());
+        toBox->addItem(month, m.month.key());
+    }
+    fitListToMonths();
+    const int fromIndex = fromBox->findData(from);
+    fromBox->setCurrentIndex(fromIndex >= 0 ? fromIndex : 0);
+    const int toIndex = toBox->findData(to);
+    toBox->setCurrentIndex(toIndex >= 0 ? toIndex : toBox->count() - 1);
+}
+
+// The list is as tall as its months, up to a year's; the seasonal picture
+// below takes the rest.
+void MonthsWindow::fitListToMonths() {
+    constexpr int kMostRowsShown = 12;
+    constexpr int kFewestRowsShown = 3;
+    const int rows = std::clamp(monthList->topLevelItemCount(), kFewestRowsShown, kMostRowsShown);
+    const int rowHeight = monthList->fontMetrics().height() + 4;
+    monthList->setFixedHeight(monthList->header()->sizeHint().height() + rows * rowHeight +
+                              2 * monthList->frameWidth());
+}
+
+// All archives of one choice are one call: a month two of them hold keeps
+// the spots of both. Each archive is a unit of its own, so a failure keeps
+// the archives before it and tells the user so.
+void MonthsWindow::addArchives() {
+    const QStringList paths = services_.chooseArchives(this);
+    if (paths.isEmpty())
+        return;
+    repaint(); // painted whole before the progress field draws, as after any dialog
+    std::vector<AddResult> results;
+    try {
+        const FileHandle lock = LockLibrary(kLibraryDir, true);
+        std::set<YearMonth> monthsOfCall;
+        for (const QString& path : paths) {
+            const std::string name = QFile::encodeName(path).toStdString();
+            try {
+                FieldProgress progress(addProgress, closing_);
+                results.push_back(
+                    AddToLibrary(name, name, kLibraryDir, monthsOfCall, reader_, progress));
+            } catch (const CommandCancelled&) {
+                throw;
+            } catch (const AppError& failure) {
+                throw AppError(AddFailureText(name, failure.message(), results.size()));
+            }
+        }
+    } catch (...) {
+        // The inputs before the failed one are in the library: shown as such.
+        if (!results.empty())
+            status->setText(addSummary(results));
+        try {
+            listMonths();
+        } catch (const AppError&) {
+            // The add's own failure is the one to tell.
+        }
+        throw;
+    }
+    status->setText(addSummary(results));
+    listMonths();
+    services_.beep();
+}
+
+// The range's report is written as "spotlane.txt" and shown with its two
+// maps in the report window; its seasonal picture shows here.
+void MonthsWindow::scanRange() {
+    if (fromBox->count() == 0)
+        throw AppError("The library holds no month yet: add archives first");
+    const YearMonth from = YearMonth::fromKey(fromBox->currentData().toInt());
+    const YearMonth to = YearMonth::fromKey(toBox->currentData().toInt());
+    if (to < from)
+        throw AppError("The range starts with " + from.text() + ", after its end " + to.text());
+    // A copy: the report describes what was evaluated, even if a field of
+    // the main window is left while the scan processes events.
+    const PathSettings settings = settings_;
+    RangeAnswer answer;
+    {
+        FieldProgress progress(scanProgress, closing_);
+        answer = ScanLibrary(kLibraryDir, settings, from, to, progress);
+    }
+    const std::string report = WriteRangeReport(kLibraryDir, settings, answer);
+    seasonPicture_ = SeasonMapPicture(settings, answer).image();
+    seasonMap->setPixmap(QPixmap::fromImage(seasonPicture_));
+    seasonMap->resize(seasonPicture_.size());
+    status->setText(QStringLiteral("spotlane.txt holds the report of ") +
+                    qtText(RangeText(from, to)) +
+                    (answer.missing.empty()
+                         ? QString()
+                         : QStringLiteral(" (missing: ") +
+                               qtText(MissingMonthsText(answer.missing)) + QLatin1Char(')')));
+    services_.beep();
+    report_->showAnswer(ScanAnswer{settings, answer.totals(), answer.grid()}, qtText(report));
+}
+
+void MonthsWindow::runCommand(const std::function<void()>& command) {
+    if (commandRunning_)
+        return;
+    CommandRun run(commandRunning_);
+    closing_ = false;
+    const std::optional<std::string> failure = CommandFailure(command);
+    if (failure && !closing_)
+        services_.showError(this, qtText(*failure));
+}
+
+void MonthsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MonthsWindow::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    QWidget::closeEvent(event);
+}

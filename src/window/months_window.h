@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QImage>
+#include <QWidget>
+
+#include "core/settings.h"
+#include "import/big_readln.h"
+#include "window/window_services.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class ReportWindow;
+
+// The library of months in the working folder: its months as `spotlane-cli
+// months` lists them, archives added through a file dialog (several at
+// once), and a scan of a range of months with the main window's settings,
+// whose report and two maps go to the report window and whose seasonal
+// picture shows here. One instance belongs to the main window; it needs no
+// "spotlane.dat". Closing it or Escape hides it; closing it while a command
+// runs stops that command (an add then keeps the library as it was before
+// the input it was adding).
+class MonthsWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // `settings` are the main window's, read when a scan starts; `report`
+    // shows a range's report and maps.
+    MonthsWindow(WindowServices services, const PathSettings& settings, ReportWindow* report,
+                 QWidget* mainForm);
+    ~MonthsWindow() override;
+
+    // Lists the library afresh and shows the window beside the main window
+    // (where the user left it, when it is open already), in front.
+    void showLibrary();
+
+    // The seasonal picture of the last range scanned (null before one).
+    const QImage& seasonPicture() const { return seasonPicture_; }
+
+    QTreeWidget* monthList;
+    QPushButton* addButton;
+    QLineEdit* addProgress;
+    QComboBox* fromBox;
+    QComboBox* toBox;
+    QPushButton* scanButton;
+    QLineEdit* scanProgress;
+    QLabel* status;    // what the last command did
+    QLabel* seasonMap; // the seasonal picture
+    QPushButton* closeButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void listMonths();
+    void fitListToMonths();
+    void addArchives();
+    void scanRange();
+    // Runs one command unless one is running; a failure is shown and the
+    // window carries on.
+    void runCommand(const std::function<void()>& command);
+
+    WindowServices services_;
+    const PathSettings& settings_;
+    ReportWindow* report_;
+    BigReadln reader_;
+    QImage seasonPicture_;
+    bool commandRunning_ = false;
+    // The window was closed: a running command stops at its next event round.
+    bool closing_ = false;
+};
