@@ -98,7 +98,7 @@ run -C "$work" scan "${days[@]}" --margin-scale -10:+30 --heatmap scale.svg
 check "margin scale given" "0 ≤-10 ≥+30 " "$status $(legend_ends "$work/scale.svg")"
 cp "$work/spotlane.txt" "$work/before.txt"
 run -C "$work" scan --dayhi 9 --margin-scale 5:10 --heatmap scale.svg
-check "margin scale not across 0 dB" "1 spotlane-cli: The margin scale must be LO:HI in whole dB, LO below 0 and HI above 0: '5:10'" "$status $err"
+check "margin scale not across 0 dB" "2 spotlane-cli: The margin scale must be LO:HI in whole dB, LO below 0 and HI above 0: '5:10'" "$status $err"
 check "no scan for a bad margin scale" "" "$(cmp "$work/before.txt" "$work/spotlane.txt")"
 
 cp "$work/spotlane.txt" "$work/before.txt"

@@ -74,8 +74,6 @@ PathSettings ScanSettings(const ScanOptions& o) {
 
 void ScanCommand(const std::string& dir, const ScanOptions& o) {
     const PathSettings s = ScanSettings(o);
-    if (o.marginScale)
-        ParseMarginScale(*o.marginScale); // refused before the scan, as a bad name is
     if (o.clickhouse) {
         ScanClickHouseCommand(dir, o, s);
         return;

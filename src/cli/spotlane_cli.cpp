@@ -12,6 +12,7 @@
 #include "cli/terminal_text.h"
 #include "core/errors.h"
 #include "core/file_handle.h"
+#include "picture/margin_scale.h"
 
 namespace {
 
@@ -62,6 +63,19 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
                     "of the library")
         ->option_text("URL");
     addServerOptions(scan, o.server);
+}
+
+// A malformed --margin-scale is a usage error, found before any file is
+// touched.
+std::optional<std::string> marginScaleUsageError(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    try {
+        ParseMarginScale(*text);
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return std::nullopt;
 }
 
 // Writes one message line on standard error, `shown` being safe for a
@@ -153,6 +167,8 @@ int main(int argc, char** argv) {
     }
     if (*scan) {
         std::optional<std::string> error = RangeUsageError(scanOptions);
+        if (!error)
+            error = marginScaleUsageError(scanOptions.marginScale);
         if (!error)
             error = ClickHouseUsageError(scanOptions.clickhouse, scanOptions.server,
                                          scanOptions.from.has_value());
