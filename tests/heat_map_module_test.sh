@@ -4,15 +4,17 @@
 # with every failure named. The program is copied into a folder of its own
 # with a stand-in module beside it.
 # usage: heat_map_module_test.sh SPOTLANE_CLI REAL_MODULE WITHOUT_CHECK_NAME OTHER_BUILD DRAWING
+#        MODULE_DIR (where the module is installed, relative to the prefix)
 set -u
 . "$(dirname "$0")/check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/bin" "$work/lib/spotlane" "$work/month"
+moduleDir=$6
+mkdir -p "$work/bin" "$work/$moduleDir" "$work/month"
 cli=$work/bin/spotlane-cli
 cp "$1" "$cli"
 module=$work/bin/spotlane-heatmap.so
-installed=$work/lib/spotlane/spotlane-heatmap.so
+installed=$work/$moduleDir/spotlane-heatmap.so
 cannot="spotlane-cli: The picture module could not be loaded:"
 
 printf '1,1583024400,C1,JN18eu,-21,14.0971,C2,EM89bt,37,0,6000,300,14,2.2.2,0\n' \
@@ -48,8 +50,8 @@ check "no module at all" \
 
 # Without /proc the program does not know where it lies: a module in a
 # folder relative to the current one must not be loaded instead.
-mkdir -p "$work/here/lib/spotlane" "$work/here/cwd"
-cp "$5" "$work/here/lib/spotlane/spotlane-heatmap.so"
+mkdir -p "$work/here/$moduleDir" "$work/here/cwd"
+cp "$5" "$work/here/$moduleDir/spotlane-heatmap.so"
 cp "$5" "$work/here/cwd/spotlane-heatmap.so"
 if unshare -Urm true 2>/dev/null; then
     status=$(cd "$work/here/cwd" && unshare -Urm sh -c \
