@@ -123,7 +123,7 @@ before=$(md5sum "$lib"/spotlane-2024-03.dat)
 run -C "$lib" add "$arch/2024-05.csv" "$arch/bad.csv"
 check "failed input exits 1" 1 "$status"
 check "failed input message" \
-    "spotlane-cli: $arch/bad.csv: 'bad' is not a valid integer value. Nothing of it was stored; the input before it is in the library." \
+    "spotlane-cli: $arch/bad.csv, line 101: 'bad' is not a valid integer value. Nothing of it was stored; the input before it is in the library." \
     "$err"
 check "failed input changed no month" "$before" "$(md5sum "$lib"/spotlane-2024-03.dat)"
 check "the input before it is added" yes \

@@ -52,7 +52,7 @@ void AddCommand(const std::string& dir, const std::vector<std::string>& inputs) 
             TerminalProgress progress("adding");
             result = AddToLibrary(path, sourceName(input), dir, monthsOfCall, reader, progress);
         } catch (const AppError& failure) {
-            throw AppError(AddFailureText(ShortInput(sourceName(input)), failure.message(), done));
+            throw AppError(AddFailureText(ShortInput(sourceName(input)), failure, done));
         }
         ++done;
         WriteStandardOutput(addSummary(input, result));

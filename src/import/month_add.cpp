@@ -179,9 +179,12 @@ AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName
     return result;
 }
 
-std::string AddFailureText(const std::string& input, const std::string& failure,
+std::string AddFailureText(const std::string& input, const AppError& failure,
                            std::size_t inputsBefore) {
-    std::string message = input + ": " + failure + ". Nothing of it was stored";
+    std::string message = input;
+    if (failure.line() > 0)
+        message += ", line " + std::to_string(failure.line());
+    message += ": " + failure.message() + ". Nothing of it was stored";
     if (inputsBefore == 1)
         message += "; the input before it is in the library";
     else if (inputsBefore > 1)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/progress.h"
 #include "core/year_month.h"
 #include "import/big_readln.h"
@@ -45,7 +46,8 @@ AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName
                        BigReadln& reader, ProgressSink& progress);
 
 // What the user is told when an input fails after `inputsBefore` inputs of
-// the same call went in: "<input>: <failure>. Nothing of it was stored; the
-// input before it is in the library".
-std::string AddFailureText(const std::string& input, const std::string& failure,
+// the same call went in: "<input>[, line N]: <failure>. Nothing of it was
+// stored; the input before it is in the library", the line being that of a
+// field that did not convert.
+std::string AddFailureText(const std::string& input, const AppError& failure,
                            std::size_t inputsBefore);

@@ -254,7 +254,7 @@ void MonthsWindow::addArchives() {
             } catch (const CommandCancelled&) {
                 throw;
             } catch (const AppError& failure) {
-                throw AppError(AddFailureText(name, failure.message(), results.size()));
+                throw AppError(AddFailureText(name, failure, results.size()));
             }
         }
     } catch (...) {
