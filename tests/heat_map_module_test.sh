@@ -53,7 +53,11 @@ check "no module at all" \
 mkdir -p "$work/here/$moduleDir" "$work/here/cwd"
 cp "$5" "$work/here/$moduleDir/spotlane-heatmap.so"
 cp "$5" "$work/here/cwd/spotlane-heatmap.so"
-if unshare -Urm true 2>/dev/null; then
+# The sanitizers' runtimes read /proc themselves, and without it report
+# errors of their own.
+if [ "${SPOTLANE_SANITIZE:-OFF}" != OFF ]; then
+    skip "no module found by a relative path" "the sanitizers need /proc"
+elif unshare -Urm true 2>/dev/null; then
     status=$(cd "$work/here/cwd" && unshare -Urm sh -c \
         'mount -t tmpfs none /proc && "$0" -C ../../month scan --heatmap q.png 2>"$1"; echo $?' \
         "$cli" "$work/err")
