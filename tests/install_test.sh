@@ -98,6 +98,22 @@ for page in spotlane spotlane-cli; do
     check "man -l $page.1 renders without warnings" "0 " "$? $(cat "$work/man-err")"
     check_man_matches_help "$share/man/man1/$page.1" "$usr/bin/$page"
 done
+# The pages keep up with what the programs do: the window's page names the
+# buttons of the report and library windows, and spotlane-cli's says that it
+# reads the compressed archives itself.
+named() { # PAGE TEXT...: the texts the rendered page holds
+    local page=$1 text
+    shift
+    for text in "$@"; do
+        MANWIDTH=200 man -l "$share/man/man1/$page.1" 2>/dev/null | grep -qF -- "$text" &&
+            printf '%s|' "$text"
+    done
+}
+buttons=("Save picture..." "Copy" "Months..." "Add archives..." "Scan range")
+check "spotlane(1) names the buttons of its windows" "$(printf '%s|' "${buttons[@]}")" \
+    "$(named spotlane "${buttons[@]}")"
+check "spotlane-cli(1) reads .csv.gz and .zip, no zcat" ".csv.gz|.zip|" \
+    "$(named spotlane-cli .csv.gz .zip zcat)"
 
 # --- bash completion ------------------------------------------------------------
 completions() { # WORDS...: what the completion offers for the last word
