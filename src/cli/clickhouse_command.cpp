@@ -41,16 +41,7 @@ void ScanClickHouseCommand(const std::string& dir, const ScanOptions& o, const P
     answer.from = *ParseYearMonth(*o.from);
     answer.to = *ParseYearMonth(*o.to);
     answer.source = "the ClickHouse table " + table.name() + " at " + server.url;
-    for (const ClickHouseMonth& month :
-         ClickHouseScan(server, table, answer.from.year * 100 + answer.from.month,
-                        answer.to.year * 100 + answer.to.month, s)) {
-        MonthGrid grid;
-        grid.month = YearMonth{month.month / 100, month.month % 100};
-        grid.recordsRead = month.spotsRead;
-        grid.matchCount = month.matchCount;
-        grid.grid = month.grid;
-        answer.months.push_back(grid);
-    }
+    answer.months = ClickHouseScan(server, table, answer.from, answer.to, s);
     if (answer.months.empty())
         throw AppError("The ClickHouse table " + table.name() + " holds no spot from " +
                        answer.from.text() + " to " + answer.to.text());

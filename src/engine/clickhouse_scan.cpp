@@ -96,22 +96,24 @@ int64_t MonthStartUtc(int month) {
     return FirstDayOf(YearMonth{month / 100, month % 100}) * 86400;
 }
 
-std::vector<ClickHouseMonth> ClickHouseScan(const ClickHouseServer& server,
-                                            const ClickHouseTable& table, int fromMonth,
-                                            int toMonth, const PathSettings& s) {
+std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const ClickHouseTable& table,
+                                      YearMonth from, YearMonth to, const PathSettings& s) {
+    const int fromMonth = from.year * 100 + from.month;
+    const int toMonth = to.year * 100 + to.month;
     const ScanColumns columns = CheckScanColumns(server, table);
     const std::string time = column(columns, "time", "toDateTime(0)");
     const std::string monthOf = "toYYYYMM(" + time + ", 'UTC')";
 
     // The months the table holds, and their rows.
-    std::map<int, ClickHouseMonth> months;
+    std::map<int, MonthGrid> months;
     for (const auto& row : TsvRows(ClickHouseQuery(
              server, "SELECT " + monthOf + " AS m, count() FROM " + table.sql() + " WHERE " +
                          rangeCondition(columns, fromMonth, toMonth, s, false) +
                          " GROUP BY m FORMAT TabSeparated"))) {
-        ClickHouseMonth& month = months[static_cast<int>(number(row, 0))];
-        month.month = static_cast<int>(number(row, 0));
-        month.spotsRead = number(row, 1);
+        const int key = static_cast<int>(number(row, 0));
+        MonthGrid& month = months[key];
+        month.month = YearMonth{key / 100, key % 100};
+        month.recordsRead = number(row, 1);
     }
     if (months.empty())
         return {};
@@ -156,7 +158,7 @@ std::vector<ClickHouseMonth> ClickHouseScan(const ClickHouseServer& server,
             const auto found = months.find(static_cast<int>(number(row, 0)));
             if (found == months.end())
                 continue; // rows added since the months were counted
-            ClickHouseMonth& month = found->second;
+            MonthGrid& month = found->second;
             const int64_t count = number(row, 3);
             month.matchCount += count;
             const int band = BandIndex(static_cast<int32_t>(number(row, 2)));
@@ -168,7 +170,7 @@ std::vector<ClickHouseMonth> ClickHouseScan(const ClickHouseServer& server,
             cell.sum += number(row, 4) + count * offset;
         }
     }
-    std::vector<ClickHouseMonth> out;
+    std::vector<MonthGrid> out;
     for (auto& [key, month] : months)
         out.push_back(std::move(month));
     return out;
