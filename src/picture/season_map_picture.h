@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "path/range_answer.h"
+#include "picture/margin_scale.h"
 
 class QPainter;
 
@@ -23,7 +24,8 @@ class SeasonMapPicture {
 public:
     // The fixed margin scale: -kScaleDb dB (red) to +kScaleDb dB (blue); a
     // margin beyond it takes the colour of its end.
-    static constexpr int kScaleDb = 20; // the heat maps' own default
+    static constexpr int kScaleDb = MarginScale{}.high; // the heat maps' own default
+    static_assert(MarginScale{}.low == -kScaleDb, "the seasonal scale is symmetric");
 
     SeasonMapPicture(const PathSettings& settings, const RangeAnswer& answer);
 
