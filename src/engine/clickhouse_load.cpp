@@ -97,15 +97,6 @@ private:
     int64_t undated_ = 0;
 };
 
-std::string tableEngine(const ClickHouseServer& server, const ClickHouseTable& table) {
-    std::string engine = ClickHouseQuery(
-        server, "SELECT engine FROM system.tables WHERE database = " + SqlString(table.database) +
-                    " AND name = " + SqlString(table.table) + " FORMAT TabSeparated");
-    while (!engine.empty() && engine.back() == '\n')
-        engine.pop_back();
-    return engine;
-}
-
 std::string columnList() {
     std::string list;
     for (const auto& [name, type] : ArchiveRowConverter::kColumns)
@@ -144,7 +135,7 @@ private:
 } // namespace
 
 void PrepareLoadTable(const ClickHouseServer& server, const ClickHouseTable& table) {
-    std::string engine = tableEngine(server, table);
+    std::string engine = TableEngine(server, table);
     if (engine.empty()) {
         std::string columns;
         for (const auto& [name, type] : ArchiveRowConverter::kColumns)
@@ -153,7 +144,7 @@ void PrepareLoadTable(const ClickHouseServer& server, const ClickHouseTable& tab
         ClickHouseQuery(server, "CREATE TABLE IF NOT EXISTS " + table.sql() + " (" + columns +
                                     ") ENGINE = MergeTree PARTITION BY toYYYYMM(time, 'UTC') "
                                     "ORDER BY (band, time)");
-        engine = tableEngine(server, table);
+        engine = TableEngine(server, table);
     }
     if (engine.size() < 9 || engine.compare(engine.size() - 9, 9, "MergeTree") != 0)
         throw AppError::quoting("Table " + table.name() + " is a ", engine,
