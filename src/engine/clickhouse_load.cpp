@@ -58,28 +58,37 @@ private:
             return;
         }
         const std::size_t end = lf == std::string::npos ? in_.size() : lf;
-        line_.assign(in_, inPos_, end - inPos_);
+        std::string_view line(in_.data() + inPos_, end - inPos_);
         inPos_ = lf == std::string::npos ? in_.size() : lf + 1;
-        line_.erase(std::remove(line_.begin(), line_.end(), '\r'), line_.end());
-        const ArchiveRowConverter::Row row = converter_.convert(line_, ++lines_);
-        int day = 1;
+        if (line.find('\r') != std::string_view::npos) {
+            line_.assign(line);
+            line_.erase(std::remove(line_.begin(), line_.end(), '\r'), line_.end());
+            line = line_;
+        }
+        const ArchiveRowConverter::Row row = converter_.convert(line, ++lines_);
         if (row.time) {
-            ++months_[MonthOfTime(*row.time)];
-            day = DayOfMonth(*row.time);
+            noteDay(*row.time / 86400);
+            ++monthSpots_->second;
             out_.append(row.binary);
         } else {
             ++undated_;
         }
         if (lines_ % 1000 == 0) {
-            progress_.showProgress(ProgressText(lines_ / 1000, day));
+            progress_.showProgress(ProgressText(lines_ / 1000, row.time ? dayOfMonth_ : 1));
             if (lines_ % 100000 == 0)
                 progress_.processEvents();
         }
     }
 
-    static int DayOfMonth(uint32_t seconds) {
-        const int64_t first = MonthStartUtc(MonthOfTime(seconds)) / 86400;
-        return static_cast<int>(seconds / 86400 - first + 1);
+    // Month and day of the line, worked out again only when the day changes:
+    // an archive is in time order.
+    void noteDay(uint32_t day) {
+        if (day == day_ && monthSpots_ != months_.end())
+            return;
+        day_ = day;
+        const int month = MonthOfTime(day * 86400);
+        monthSpots_ = months_.try_emplace(month, 0).first;
+        dayOfMonth_ = static_cast<int>(day - MonthStartUtc(month) / 86400 + 1);
     }
 
     ByteSource& csv_;
@@ -93,6 +102,9 @@ private:
     std::string out_;
     std::size_t outPos_ = 0;
     std::map<int, int64_t> months_;
+    std::map<int, int64_t>::iterator monthSpots_ = months_.end();
+    uint32_t day_ = 0;
+    int dayOfMonth_ = 1;
     int64_t lines_ = 0;
     int64_t undated_ = 0;
 };
