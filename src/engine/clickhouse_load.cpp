@@ -22,15 +22,15 @@ public:
     RowStream(ByteSource& csv, ProgressSink& progress) : csv_(csv), progress_(progress) {}
 
     std::size_t fill(char* buffer, std::size_t size) {
-        while (out_.size() - outPos_ < size && !ended_)
+        // What the last request left over, less than a row, goes to the
+        // front, so that the rows waiting never take more than one request.
+        out_.erase(0, outPos_);
+        outPos_ = 0;
+        while (out_.size() < size && !ended_)
             nextLine();
-        const std::size_t n = std::min(size, out_.size() - outPos_);
-        std::memcpy(buffer, out_.data() + outPos_, n);
-        outPos_ += n;
-        if (outPos_ == out_.size()) {
-            out_.clear();
-            outPos_ = 0;
-        }
+        const std::size_t n = std::min(size, out_.size());
+        std::memcpy(buffer, out_.data(), n);
+        outPos_ = n;
         return n;
     }
 
