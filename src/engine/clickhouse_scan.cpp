@@ -127,6 +127,8 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
     const std::string rx = column(columns, "rx_loc", "''");
     const std::string tx = column(columns, "tx_loc", "''");
     // Two DISTINCTs cost the server far less than one over both columns.
+    // They go as two queries: a UNION ALL would need one type for both, and
+    // 18.x servers find none for String beside LowCardinality(String).
     std::string region1;
     std::string region2;
     std::unordered_set<std::string> tested;
@@ -134,22 +136,22 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
     // The time first where the engine can: the server then reads the
     // locators only of the rows in the days.
     const std::string timeFirst = prewhere ? " PREWHERE " : " WHERE ";
-    const auto distinct = [&](const std::string& loc) {
-        return "SELECT DISTINCT " + loc + " FROM " + table.sql() + timeFirst + days;
-    };
-    for (const auto& row : TsvRows(ClickHouseQuery(
-             server, distinct(rx) + " UNION ALL " + distinct(tx) + " FORMAT TabSeparated"))) {
-        const std::string& text = row.at(0);
-        if (!tested.insert(text).second)
-            continue;
-        const std::string kept = text.substr(0, 6);
-        auto found = byRecordLocator.find(kept);
-        if (found == byRecordLocator.end())
-            found = byRecordLocator.emplace(kept, LocatorRegions(toLocator(kept), s)).first;
-        if (found->second.inRegion1)
-            region1 += TsvEscape(text) + "\n";
-        if (found->second.inRegion2)
-            region2 += TsvEscape(text) + "\n";
+    for (const std::string& loc : {rx, tx}) {
+        for (const auto& row :
+             TsvRows(ClickHouseQuery(server, "SELECT DISTINCT " + loc + " FROM " + table.sql() +
+                                                 timeFirst + days + " FORMAT TabSeparated"))) {
+            const std::string& text = row.at(0);
+            if (!tested.insert(text).second)
+                continue;
+            const std::string kept = text.substr(0, 6);
+            auto found = byRecordLocator.find(kept);
+            if (found == byRecordLocator.end())
+                found = byRecordLocator.emplace(kept, LocatorRegions(toLocator(kept), s)).first;
+            if (found->second.inRegion1)
+                region1 += TsvEscape(text) + "\n";
+            if (found->second.inRegion2)
+                region2 += TsvEscape(text) + "\n";
+        }
     }
 
     if (!region1.empty() && !region2.empty()) {
