@@ -74,7 +74,7 @@ done
 ch_stop
 
 printf '\nClickHouse %s, month %s, medians of %d runs:\n' \
-    "$(clickhouse-client --version 2>/dev/null | grep -o '[0-9][0-9.]*' | head -1)" "$chMonth" "$chRuns"
+    "$(clickhouse-client --version 2>/dev/null | grep -o '[0-9][0-9.]*[0-9]' | head -1)" "$chMonth" "$chRuns"
 cpuOf() { printf '(CPU %6.2f s, server %6.2f s)' "$(cpuMedian "$1")" "$(serverMedian "$1")"; }
 printf '  load .csv.gz           %7.3f s %s\n' "$(median chload)" "$(cpuOf chload)"
 printf '  clickhouse-client CSV  %7.3f s %s\n' "$(median chclient)" "$(cpuOf chclient)"
