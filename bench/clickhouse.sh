@@ -56,6 +56,15 @@ chTimed() {
     timed "$@"
     echo "$(chCpu) - $before" | bc -l >>"$work/$name.server"
 }
+# The merges that follow an insert run on the server's cores for a while:
+# the scans are timed once they have ended (at most 5 minutes later).
+chSettle() {
+    local tries
+    for ((tries = 0; tries < 300; tries++)); do
+        [ "$(ch_client 0 --query "SELECT count() FROM system.merges")" = 0 ] && return 0
+        sleep 1
+    done
+}
 serverMedian() { sort -n "$work/$1.server" | awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }'; }
 
 rm -f "$work"/ch*.times "$work"/ch*.server
@@ -66,6 +75,7 @@ for ((run = 1; run <= chRuns; run++)); do
     chTimed chclient bash -c 'clickhouse-client --host 127.0.0.1 --port "$1" --user "$2" \
         --password "$3" --query "INSERT INTO wspr.csv FORMAT CSV" <"$4"' - \
         "${ch_tcp[0]}" "$ch_user" "$ch_password" "$month"
+    chSettle
     chTimed chscan "$cli" -C "$chDir" scan --clickhouse "$chUrl" --table wspr.bench \
         --from "$chMonth" --to "$chMonth"
     chTimed chbaseline clickhouse-client --host 127.0.0.1 --port "${ch_tcp[0]}" --user "$ch_user" \
