@@ -9,6 +9,8 @@
 #   locators of every row decoded with substring, upper and reinterpretAsUInt8,
 #   the two flat-earth distances tested, grouped by hour and band (target: 3
 #   times faster, moonshot 5), beside the local scan.
+# Each side's CPU time is shown too, the server's apart: on a machine of two
+# cores the server and the client compete for them.
 # Environment: BENCH_CH_RUNS (3; the median counts).
 . "$root/tests/clickhouse/server.sh"
 if ! ch_available; then
@@ -44,27 +46,51 @@ baseline="WITH $(lat rx_loc) AS latR, $(lon rx_loc) AS lonR, $(lat tx_loc) AS la
            $(km 48.8541666333 2.3750000333 latR lonR) <= 300)
     GROUP BY h, band FORMAT Null"
 
-rm -f "$work"/ch*.times
+# chTimed NAME CMD...: timed, and the server's CPU seconds meanwhile appended
+# to $work/NAME.server.
+chTicks=$(getconf CLK_TCK)
+chCpu() { awk -v t="$chTicks" '{ printf "%.2f\n", ($14 + $15) / t }' "/proc/${ch_pids[0]}/stat"; }
+chTimed() {
+    local name=$1 before
+    before=$(chCpu)
+    timed "$@"
+    echo "$(chCpu) - $before" | bc -l >>"$work/$name.server"
+}
+# The merges that follow an insert run on the server's cores for a while:
+# the scans are timed once they have ended (at most 5 minutes later).
+chSettle() {
+    local tries
+    for ((tries = 0; tries < 300; tries++)); do
+        [ "$(ch_client 0 --query "SELECT count() FROM system.merges")" = 0 ] && return 0
+        sleep 1
+    done
+}
+serverMedian() { sort -n "$work/$1.server" | awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }'; }
+
+rm -f "$work"/ch*.times "$work"/ch*.server
 for ((run = 1; run <= chRuns; run++)); do
     echo "ClickHouse run $run of $chRuns"
-    timed chload "$cli" load --clickhouse "$chUrl" --table wspr.bench "$gzMonth"
+    chTimed chload "$cli" load --clickhouse "$chUrl" --table wspr.bench "$gzMonth"
     ch_client 0 --query "TRUNCATE TABLE wspr.csv"
-    timed chclient bash -c 'clickhouse-client --host 127.0.0.1 --port "$1" --user "$2" \
+    chTimed chclient bash -c 'clickhouse-client --host 127.0.0.1 --port "$1" --user "$2" \
         --password "$3" --query "INSERT INTO wspr.csv FORMAT CSV" <"$4"' - \
         "${ch_tcp[0]}" "$ch_user" "$ch_password" "$month"
-    timed chscan "$cli" -C "$chDir" scan --clickhouse "$chUrl" --table wspr.bench \
+    chSettle
+    chTimed chscan "$cli" -C "$chDir" scan --clickhouse "$chUrl" --table wspr.bench \
         --from "$chMonth" --to "$chMonth"
-    timed chbaseline clickhouse-client --host 127.0.0.1 --port "${ch_tcp[0]}" --user "$ch_user" \
+    chTimed chbaseline clickhouse-client --host 127.0.0.1 --port "${ch_tcp[0]}" --user "$ch_user" \
         --password "$ch_password" --query "$baseline"
 done
 ch_stop
 
 printf '\nClickHouse %s, month %s, medians of %d runs:\n' \
-    "$(clickhouse-client --version 2>/dev/null | grep -o '[0-9][0-9.]*' | head -1)" "$chMonth" "$chRuns"
-printf '  load .csv.gz           %7.3f s    clickhouse-client CSV  %7.3f s\n' \
-    "$(median chload)" "$(median chclient)"
-printf '  scan --clickhouse      %7.3f s    row-by-row SQL         %7.3f s    local scan %7.3f s\n' \
-    "$(median chscan)" "$(median chbaseline)" "$scan"
+    "$(clickhouse-client --version 2>/dev/null | grep -o '[0-9][0-9.]*[0-9]' | head -1)" "$chMonth" "$chRuns"
+cpuOf() { printf '(CPU %6.2f s, server %6.2f s)' "$(cpuMedian "$1")" "$(serverMedian "$1")"; }
+printf '  load .csv.gz           %7.3f s %s\n' "$(median chload)" "$(cpuOf chload)"
+printf '  clickhouse-client CSV  %7.3f s %s\n' "$(median chclient)" "$(cpuOf chclient)"
+printf '  scan --clickhouse      %7.3f s %s\n' "$(median chscan)" "$(cpuOf chscan)"
+printf '  row-by-row SQL         %7.3f s %s\n' "$(median chbaseline)" "$(cpuOf chbaseline)"
+printf '  local scan             %7.3f s\n' "$scan"
 check "7. load .csv.gz / clickhouse-client CSV, same round" "$(pairedRatio chload chclient)" "<=" 1.0
 check "7. row-by-row SQL / scan --clickhouse, same round" \
     "$(pairedRatio chbaseline chscan)" ">=" 3

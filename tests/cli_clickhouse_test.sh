@@ -131,10 +131,13 @@ sql 0 --multiquery --query "
         power Int8) $engine;
     CREATE TABLE wspr.wide (time DateTime, band Int16, rx_loc String, tx_loc String,
         snr Int16, power Int8) $engine;
+    SET allow_experimental_low_cardinality_type = 1;
     CREATE TABLE wspr.nullable (time DateTime, band Nullable(Int16), rx_loc Nullable(String),
-        tx_loc String, snr Nullable(Int8), power Int8) ENGINE = MergeTree ORDER BY time;
+        tx_loc LowCardinality(String), snr Nullable(Int8), power Int8)
+        ENGINE = MergeTree ORDER BY time;
     INSERT INTO wspr.nullable SELECT time, band, rx_loc, tx_loc, snr, power FROM wspr.rx;
-    CREATE VIEW wspr.slow AS SELECT * FROM wspr.rx WHERE sleep(3) = 0"
+    CREATE VIEW wspr.slow AS SELECT * FROM wspr.rx WHERE sleep(3) = 0;
+    CREATE VIEW wspr.view AS SELECT * FROM wspr.rx"
 free=$(ch_free_port)
 faults=(
     "a wrong password|http://ham:wrong@127.0.0.1:${ch_http[0]}/|wspr.rx|The ClickHouse server at http://127.0.0.1:${ch_http[0]}/ refused the user name or password."
@@ -156,8 +159,11 @@ for f in "${faults[@]}"; do
 done
 check "no message shows a password" "" "$(grep -r -e wrong -e secret -e '73 de' "$work/err")"
 
-# Nullable columns read as the plain ones.
-compare "Nullable columns" wspr.nullable --from 2020-01 --to 2020-05
+# Nullable and LowCardinality columns read as the plain ones (18.x servers
+# make LowCardinality only when asked to).
+compare "Nullable and LowCardinality columns" wspr.nullable --from 2020-01 --to 2020-05
+# A view reads no column before the others: the plain conditions.
+compare "a day range" wspr.view --from 2020-01 --to 2020-05 --daylo 5 --dayhi 12
 
 run -C "$work/b" scan --clickhouse "$url0" --table wspr.slow --from 2020-03 --to 2020-03 --timeout 1
 check "a time-out" "1 spotlane-cli: The ClickHouse server at http://127.0.0.1:${ch_http[0]}/ did not answer within 1 seconds." \

@@ -170,6 +170,20 @@ TEST(ArchiveRowTest, FieldsALineLacksKeepThePreviousLinesValues) {
     EXPECT_EQ(empty.time, 1583028000u);
 }
 
+TEST(ArchiveRowTest, EachFieldKeepsTheValueOfTheLastLineThatHadIt) {
+    // Lines of changing length: every field comes from a different line.
+    ArchiveRowConverter c;
+    rowOf(c, "1,1583024400,A,FN42ab,-21,14.0971,B,JO62,37,0,6000,300,14,2.2.2,0");
+    rowOf(c, "2,1583028000,C,");
+    rowOf(c, "3,1583031600,E,EM89,-5,7.0386,F,JN18,");
+    EXPECT_EQ(rowOf(c, "4,1583035200,"),
+              "4\t1583035200\tE\tEM89\t-5\t7038600\tF\tJN18\t37\t0\t6000\t300\t14\t2.2.2\t0");
+    EXPECT_EQ(rowOf(c, "5,1583038800,G,IO91,-9,3.5686,H,JO11,30,-1,10,20,3,1.0,1"),
+              "5\t1583038800\tG\tIO91\t-9\t3568600\tH\tJO11\t30\t-1\t10\t20\t3\t1.0\t1");
+    EXPECT_EQ(rowOf(c, "6,"),
+              "6\t1583038800\tG\tIO91\t-9\t3568600\tH\tJO11\t30\t-1\t10\t20\t3\t1.0\t1");
+}
+
 TEST(ArchiveRowTest, TimesOutsideADateTimeAreUndated) {
     ArchiveRowConverter c;
     EXPECT_FALSE(c.convert("1,", 1).time); // no time field yet

@@ -102,6 +102,17 @@ uint64_t frequencyHz(std::string_view text, int64_t lineNumber) {
 // Seconds of a time field as the import reads it, to the nearest
 // millisecond and then whole; none outside a DateTime.
 std::optional<uint32_t> timeOf(std::string_view text) {
+    // The archive's plain whole seconds, read at once; the loose reading
+    // gives the same number for them.
+    if (!text.empty() && text.size() <= 10) {
+        uint64_t whole = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (i == text.size())
+            return whole <= 4294967295u ? std::optional<uint32_t>(static_cast<uint32_t>(whole))
+                                        : std::nullopt;
+    }
     const double t = TextToRealLoose(text);
     if (!std::isfinite(t))
         return std::nullopt;
@@ -141,33 +152,34 @@ int MonthOfTime(uint32_t seconds) {
 ArchiveRowConverter::Row ArchiveRowConverter::convert(std::string_view line, int64_t lineNumber) {
     // Fields 1 to 14 count when a comma follows them; the 15th runs to the
     // next comma or the end of the line.
+    std::array<std::string_view, kFieldCount> field;
+    std::size_t supplied = 0;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
+    for (; supplied < kFieldCount; ++supplied) {
         const std::size_t comma = line.find(',', start);
         if (comma == std::string_view::npos) {
-            if (i == kCode && start <= line.size()) {
-                fields_[i].assign(line.substr(start));
-                seen_[i] = true;
-            }
+            if (supplied == kCode && start <= line.size())
+                field[supplied++] = line.substr(start);
             break;
         }
-        fields_[i].assign(line.substr(start, comma - start));
-        seen_[i] = true;
+        field[supplied] = line.substr(start, comma - start);
         start = comma + 1;
     }
+    // A field the line does not supply keeps the last value it had: that of
+    // the last line, or one kept from before it.
+    for (std::size_t i = supplied; i < kFieldCount; ++i)
+        field[i] = i < lastSupplied_ ? lastField(i) : std::string_view(kept_[i]);
+    const auto seen = [&](std::size_t i) { return i < supplied || everSupplied_ > i; };
+    const auto given = [&](std::size_t i) { return seen(i) && !field[i].empty(); };
+
     // The import's fields first, in its order, so that its message comes first.
-    const int8_t snr = seen_[kSnr] ? static_cast<int8_t>(integer(fields_[kSnr], lineNumber)) : 0;
-    const int8_t power =
-        seen_[kPower] ? static_cast<int8_t>(integer(fields_[kPower], lineNumber)) : 0;
-    const int16_t band =
-        seen_[kBand] ? static_cast<int16_t>(integer(fields_[kBand], lineNumber)) : 0;
-    const uint64_t id =
-        seen_[kId] && !fields_[kId].empty() ? unsignedId(fields_[kId], lineNumber) : 0;
-    const uint64_t hz = seen_[kFrequency] && !fields_[kFrequency].empty()
-                            ? frequencyHz(fields_[kFrequency], lineNumber)
-                            : 0;
+    const int8_t snr = seen(kSnr) ? static_cast<int8_t>(integer(field[kSnr], lineNumber)) : 0;
+    const int8_t power = seen(kPower) ? static_cast<int8_t>(integer(field[kPower], lineNumber)) : 0;
+    const int16_t band = seen(kBand) ? static_cast<int16_t>(integer(field[kBand], lineNumber)) : 0;
+    const uint64_t id = given(kId) ? unsignedId(field[kId], lineNumber) : 0;
+    const uint64_t hz = given(kFrequency) ? frequencyHz(field[kFrequency], lineNumber) : 0;
     auto small = [&](Field f, int64_t lo, int64_t hi) {
-        return seen_[f] && !fields_[f].empty() ? ranged(fields_[f], lineNumber, f, lo, hi) : 0;
+        return given(f) ? ranged(field[f], lineNumber, f, lo, hi) : 0;
     };
     const int64_t drift = small(kDrift, -128, 127);
     const int64_t distance = small(kDistance, 0, 65535);
@@ -175,24 +187,46 @@ ArchiveRowConverter::Row ArchiveRowConverter::convert(std::string_view line, int
     const int64_t code = small(kCode, -128, 127);
 
     Row result;
-    if (seen_[kTime])
-        result.time = timeOf(fields_[kTime]);
+    if (seen(kTime))
+        result.time = timeOf(field[kTime]);
     row_.clear();
     appendNumber(row_, id);
     appendNumber(row_, result.time.value_or(0));
-    appendString(row_, fields_[kRxSign]);
-    appendString(row_, fields_[kRxLoc]);
+    appendString(row_, field[kRxSign]);
+    appendString(row_, field[kRxLoc]);
     appendNumber(row_, snr);
     appendNumber(row_, hz);
-    appendString(row_, fields_[kTxSign]);
-    appendString(row_, fields_[kTxLoc]);
+    appendString(row_, field[kTxSign]);
+    appendString(row_, field[kTxLoc]);
     appendNumber(row_, power);
     appendNumber(row_, static_cast<int8_t>(drift));
     appendNumber(row_, static_cast<uint16_t>(distance));
     appendNumber(row_, static_cast<uint16_t>(azimuth));
     appendNumber(row_, band);
-    appendString(row_, fields_[kVersion]);
+    appendString(row_, field[kVersion]);
     appendNumber(row_, static_cast<int8_t>(code));
     result.binary = row_;
+    remember(line, field, supplied);
     return result;
+}
+
+std::string_view ArchiveRowConverter::lastField(std::size_t i) const {
+    return std::string_view(lastLine_).substr(lastStart_[i], lastLength_[i]);
+}
+
+// Most lines supply every field: the line is kept whole, and a field is
+// copied on its own only when a shorter line is about to drop the line that
+// holds its value.
+void ArchiveRowConverter::remember(std::string_view line,
+                                   const std::array<std::string_view, kFieldCount>& field,
+                                   std::size_t supplied) {
+    for (std::size_t i = supplied; i < lastSupplied_; ++i)
+        kept_[i].assign(lastField(i));
+    lastLine_.assign(line);
+    for (std::size_t i = 0; i < supplied; ++i) {
+        lastStart_[i] = static_cast<std::size_t>(field[i].data() - line.data());
+        lastLength_[i] = field[i].size();
+    }
+    lastSupplied_ = supplied;
+    everSupplied_ = std::max(everSupplied_, supplied);
 }

@@ -46,8 +46,20 @@ public:
     Row convert(std::string_view line, int64_t lineNumber);
 
 private:
-    std::array<std::string, 15> fields_; // each field's text as the last line gave it
-    std::array<bool, 15> seen_{};
+    static constexpr std::size_t kFieldCount = kColumns.size();
+
+    std::string_view lastField(std::size_t i) const;
+    void remember(std::string_view line, const std::array<std::string_view, kFieldCount>& field,
+                  std::size_t supplied);
+
+    // The last line, and where its first lastSupplied_ fields stand in it.
+    std::string lastLine_;
+    std::array<std::size_t, kFieldCount> lastStart_{};
+    std::array<std::size_t, kFieldCount> lastLength_{};
+    std::size_t lastSupplied_ = 0;
+    // Fields from lastSupplied_ on: their text as an earlier line gave it.
+    std::array<std::string, kFieldCount> kept_;
+    std::size_t everSupplied_ = 0; // fields any line has supplied so far
     std::string row_;
 };
 

@@ -22,15 +22,15 @@ public:
     RowStream(ByteSource& csv, ProgressSink& progress) : csv_(csv), progress_(progress) {}
 
     std::size_t fill(char* buffer, std::size_t size) {
-        while (out_.size() - outPos_ < size && !ended_)
+        // What the last request left over, less than a row, goes to the
+        // front, so that the rows waiting never take more than one request.
+        out_.erase(0, outPos_);
+        outPos_ = 0;
+        while (out_.size() < size && !ended_)
             nextLine();
-        const std::size_t n = std::min(size, out_.size() - outPos_);
-        std::memcpy(buffer, out_.data() + outPos_, n);
-        outPos_ += n;
-        if (outPos_ == out_.size()) {
-            out_.clear();
-            outPos_ = 0;
-        }
+        const std::size_t n = std::min(size, out_.size());
+        std::memcpy(buffer, out_.data(), n);
+        outPos_ = n;
         return n;
     }
 
@@ -58,28 +58,37 @@ private:
             return;
         }
         const std::size_t end = lf == std::string::npos ? in_.size() : lf;
-        line_.assign(in_, inPos_, end - inPos_);
+        std::string_view line(in_.data() + inPos_, end - inPos_);
         inPos_ = lf == std::string::npos ? in_.size() : lf + 1;
-        line_.erase(std::remove(line_.begin(), line_.end(), '\r'), line_.end());
-        const ArchiveRowConverter::Row row = converter_.convert(line_, ++lines_);
-        int day = 1;
+        if (line.find('\r') != std::string_view::npos) {
+            line_.assign(line);
+            line_.erase(std::remove(line_.begin(), line_.end(), '\r'), line_.end());
+            line = line_;
+        }
+        const ArchiveRowConverter::Row row = converter_.convert(line, ++lines_);
         if (row.time) {
-            ++months_[MonthOfTime(*row.time)];
-            day = DayOfMonth(*row.time);
+            noteDay(*row.time / 86400);
+            ++monthSpots_->second;
             out_.append(row.binary);
         } else {
             ++undated_;
         }
         if (lines_ % 1000 == 0) {
-            progress_.showProgress(ProgressText(lines_ / 1000, day));
+            progress_.showProgress(ProgressText(lines_ / 1000, row.time ? dayOfMonth_ : 1));
             if (lines_ % 100000 == 0)
                 progress_.processEvents();
         }
     }
 
-    static int DayOfMonth(uint32_t seconds) {
-        const int64_t first = MonthStartUtc(MonthOfTime(seconds)) / 86400;
-        return static_cast<int>(seconds / 86400 - first + 1);
+    // Month and day of the line, worked out again only when the day changes:
+    // an archive is in time order.
+    void noteDay(uint32_t day) {
+        if (day == day_ && monthSpots_ != months_.end())
+            return;
+        day_ = day;
+        const int month = MonthOfTime(day * 86400);
+        monthSpots_ = months_.try_emplace(month, 0).first;
+        dayOfMonth_ = static_cast<int>(day - MonthStartUtc(month) / 86400 + 1);
     }
 
     ByteSource& csv_;
@@ -93,18 +102,12 @@ private:
     std::string out_;
     std::size_t outPos_ = 0;
     std::map<int, int64_t> months_;
+    std::map<int, int64_t>::iterator monthSpots_ = months_.end();
+    uint32_t day_ = 0;
+    int dayOfMonth_ = 1;
     int64_t lines_ = 0;
     int64_t undated_ = 0;
 };
-
-std::string tableEngine(const ClickHouseServer& server, const ClickHouseTable& table) {
-    std::string engine = ClickHouseQuery(
-        server, "SELECT engine FROM system.tables WHERE database = " + SqlString(table.database) +
-                    " AND name = " + SqlString(table.table) + " FORMAT TabSeparated");
-    while (!engine.empty() && engine.back() == '\n')
-        engine.pop_back();
-    return engine;
-}
 
 std::string columnList() {
     std::string list;
@@ -144,7 +147,7 @@ private:
 } // namespace
 
 void PrepareLoadTable(const ClickHouseServer& server, const ClickHouseTable& table) {
-    std::string engine = tableEngine(server, table);
+    std::string engine = TableEngine(server, table);
     if (engine.empty()) {
         std::string columns;
         for (const auto& [name, type] : ArchiveRowConverter::kColumns)
@@ -153,7 +156,7 @@ void PrepareLoadTable(const ClickHouseServer& server, const ClickHouseTable& tab
         ClickHouseQuery(server, "CREATE TABLE IF NOT EXISTS " + table.sql() + " (" + columns +
                                     ") ENGINE = MergeTree PARTITION BY toYYYYMM(time, 'UTC') "
                                     "ORDER BY (band, time)");
-        engine = tableEngine(server, table);
+        engine = TableEngine(server, table);
     }
     if (engine.size() < 9 || engine.compare(engine.size() - 9, 9, "MergeTree") != 0)
         throw AppError::quoting("Table " + table.name() + " is a ", engine,

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/errors.h"
@@ -21,11 +22,6 @@ constexpr int64_t kLastDateTime = 4294967295;
 std::string column(const ScanColumns& columns, const std::string& name, const char* nullValue) {
     const std::string quoted = "`" + name + "`";
     return columns.at(name).nullable ? "ifNull(" + quoted + ", " + nullValue + ")" : quoted;
-}
-
-std::string locator(const ScanColumns& columns, const std::string& name) {
-    // A record keeps a locator's first 6 bytes.
-    return "substring(" + column(columns, name, "''") + ", 1, 6)";
 }
 
 int nextMonth(int month) {
@@ -101,6 +97,10 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
     const int fromMonth = from.year * 100 + from.month;
     const int toMonth = to.year * 100 + to.month;
     const ScanColumns columns = CheckScanColumns(server, table);
+    // MergeTree tables, and clusters of them, read the columns of a PREWHERE
+    // condition first and the others only for the rows it keeps.
+    const std::string engine = TableEngine(server, table);
+    const bool prewhere = engine.ends_with("MergeTree") || engine == "Distributed";
     const std::string time = column(columns, "time", "toDateTime(0)");
     const std::string monthOf = "toYYYYMM(" + time + ", 'UTC')";
 
@@ -118,39 +118,56 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
     if (months.empty())
         return {};
 
-    // Each distinct locator of the days once, tested here: the regions are
-    // decided by the very code a local scan runs.
+    // Each distinct locator value of the days once, tested here: the regions
+    // are decided by the very code a local scan runs. The values go as the
+    // table holds them, so that the aggregate matches plain column values:
+    // cutting every row's locator to the 6 bytes a record keeps costs the
+    // server far more than cutting the few thousand distinct values here.
     const std::string days = rangeCondition(columns, fromMonth, toMonth, s, true);
-    const std::string rx = locator(columns, "rx_loc");
-    const std::string tx = locator(columns, "tx_loc");
+    const std::string rx = column(columns, "rx_loc", "''");
+    const std::string tx = column(columns, "tx_loc", "''");
     // Two DISTINCTs cost the server far less than one over both columns.
+    // They go as two queries: a UNION ALL would need one type for both, and
+    // 18.x servers find none for String beside LowCardinality(String).
     std::string region1;
     std::string region2;
     std::unordered_set<std::string> tested;
-    const auto distinct = [&](const std::string& loc) {
-        return "SELECT DISTINCT " + loc + " FROM " + table.sql() + " WHERE " + days;
-    };
-    for (const auto& row : TsvRows(ClickHouseQuery(
-             server, distinct(rx) + " UNION ALL " + distinct(tx) + " FORMAT TabSeparated"))) {
-        const std::string& text = row.at(0);
-        if (!tested.insert(text).second)
-            continue;
-        const RegionHits hits = LocatorRegions(toLocator(text), s);
-        if (hits.inRegion1)
-            region1 += TsvEscape(text) + "\n";
-        if (hits.inRegion2)
-            region2 += TsvEscape(text) + "\n";
+    std::unordered_map<std::string, RegionHits> byRecordLocator;
+    // The time first where the engine can: the server then reads the
+    // locators only of the rows in the days.
+    const std::string timeFirst = prewhere ? " PREWHERE " : " WHERE ";
+    for (const std::string& loc : {rx, tx}) {
+        for (const auto& row :
+             TsvRows(ClickHouseQuery(server, "SELECT DISTINCT " + loc + " FROM " + table.sql() +
+                                                 timeFirst + days + " FORMAT TabSeparated"))) {
+            const std::string& text = row.at(0);
+            if (!tested.insert(text).second)
+                continue;
+            const std::string kept = text.substr(0, 6);
+            auto found = byRecordLocator.find(kept);
+            if (found == byRecordLocator.end())
+                found = byRecordLocator.emplace(kept, LocatorRegions(toLocator(kept), s)).first;
+            if (found->second.inRegion1)
+                region1 += TsvEscape(text) + "\n";
+            if (found->second.inRegion2)
+                region2 += TsvEscape(text) + "\n";
+        }
     }
 
     if (!region1.empty() && !region2.empty()) {
         // margin = snr - power + 30 + dbw - thresh; the server sums the part
         // that varies, exactly, in 64 bits.
-        const std::string sql =
-            "SELECT " + monthOf + " AS m, toHour(" + time + ", 'UTC') AS h, " +
-            bandExpression(columns) + " AS b, count(), sum(toInt64(" + column(columns, "snr", "0") +
-            ") - toInt64(" + column(columns, "power", "0") + ")) FROM " + table.sql() + " WHERE " +
-            days + " AND ((" + rx + " IN region1 AND " + tx + " IN region2) OR (" + tx +
-            " IN region1 AND " + rx + " IN region2)) GROUP BY m, h, b FORMAT TabSeparated";
+        const std::string path = "((" + rx + " IN region1 AND " + tx + " IN region2) OR (" + tx +
+                                 " IN region1 AND " + rx + " IN region2))";
+        const std::string sql = "SELECT " + monthOf + " AS m, toHour(" + time + ", 'UTC') AS h, " +
+                                bandExpression(columns) + " AS b, count(), sum(toInt64(" +
+                                column(columns, "snr", "0") + ") - toInt64(" +
+                                column(columns, "power", "0") + ")) FROM " + table.sql() +
+                                // The locators first where the engine can: few rows match, and
+                                // the server reads the other columns only where some do.
+                                (prewhere ? " PREWHERE " + path + " WHERE " + days
+                                          : " WHERE " + days + " AND " + path) +
+                                " GROUP BY m, h, b FORMAT TabSeparated";
         const int64_t offset = int64_t{30} + s.dbw - s.thresh;
         for (const auto& row : TsvRows(ClickHouseQuery(
                  server, sql,

@@ -68,6 +68,15 @@ ColumnType ParseColumnType(std::string_view type) {
     return result;
 }
 
+std::string TableEngine(const ClickHouseServer& server, const ClickHouseTable& table) {
+    std::string engine = ClickHouseQuery(
+        server, "SELECT engine FROM system.tables WHERE database = " + SqlString(table.database) +
+                    " AND name = " + SqlString(table.table) + " FORMAT TabSeparated");
+    while (!engine.empty() && engine.back() == '\n')
+        engine.pop_back();
+    return engine;
+}
+
 std::map<std::string, std::string> ColumnTypes(const ClickHouseServer& server,
                                                const ClickHouseTable& table) {
     const std::string answer = ClickHouseQuery(

@@ -29,6 +29,10 @@ struct ColumnType {
 };
 ColumnType ParseColumnType(std::string_view type);
 
+// The table's engine ("MergeTree", "Distributed", ...), empty when there is
+// no such table. Fails as ClickHouseQuery.
+std::string TableEngine(const ClickHouseServer& server, const ClickHouseTable& table);
+
 // Each column's name and type. Fails when the table does not exist ("Table
 // DB.T does not exist on the ClickHouse server") and as ClickHouseQuery.
 std::map<std::string, std::string> ColumnTypes(const ClickHouseServer& server,
