@@ -175,8 +175,9 @@ private:
         bool converted = false; // into `records`, ready to be written
     };
     // Chunks under way at once: one being read, one converted by each
-    // thread, and some slack for a thread that the system holds up.
-    static constexpr uint64_t kSlots = 6;
+    // thread, and some slack for a thread that the system holds up (some
+    // 4 MiB of the CSV, about 10 ms of work for one thread).
+    static constexpr uint64_t kSlots = 32;
     static constexpr uint64_t kNoEnd = UINT64_MAX;
 
     // Ends the helper's work when the calling thread leaves, early or not.

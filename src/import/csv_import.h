@@ -13,8 +13,11 @@
 #include "import/loose_real.h"
 #include "import/spot_file.h"
 
-// The CSV is read in chunks of this size, several under way at once.
-inline constexpr std::size_t kCsvChunkSize = std::size_t{1} << 20;
+// The CSV is read in chunks of this size, several under way at once. A chunk
+// small enough to stay in the core's own cache between its read (the
+// system's copy) and its conversion costs less processor time than one of
+// 1 MiB, which the copy of the next one pushes out before it is split.
+inline constexpr std::size_t kCsvChunkSize = std::size_t{1} << 17;
 
 // Reads every line of `csv` from where it stands and appends one record per
 // line to `out`, building each in `recordBuffer`, which is never cleared: a
