@@ -26,7 +26,7 @@ PathGrid workedGrid() {
     return grid;
 }
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> crlfLines(const std::string& text) {
     std::vector<std::string> out;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -90,7 +90,7 @@ TEST(ReportTest, CellsShowHyphensCountsAndLogarithms) {
     grid.at(7, 1) = {10000, 0};
     grid.at(8, 1) = {4, -4000};
     const PathSettings s = StartupSettings('.');
-    const std::vector<std::string> l = lines(ReportClosing(s, 0, 0, grid));
+    const std::vector<std::string> l = crlfLines(ReportClosing(s, 0, 0, grid));
     ASSERT_EQ(l.size(), 31u);
     EXPECT_EQ(l[6].substr(0, 43), " 160|    -  -2   2   0   0   0   0   0-1000");
     EXPECT_EQ(l[20].substr(0, 42), " 160|    -   4   4   4 999 3.0 4.0 4.0   4");
@@ -106,13 +106,13 @@ TEST(ReportTest, OpeningShowsTheSettingsAsHeld) {
     s.km2 = 1.49;
     s.power = 0.4;
     s.thresh = 5;
-    const std::vector<std::string> l = lines(ReportOpening(s));
+    const std::vector<std::string> l = crlfLines(ReportOpening(s));
     ASSERT_EQ(l.size(), 6u);
     EXPECT_EQ(l[2], "       EM89 ( 39.5208,  -82.9583) within radius 3 km.");
     EXPECT_EQ(l[3], "     SM89bt ( 39.8125,  999.0000) within radius 1 km.");
     EXPECT_EQ(l[4], "Power out is 0 watts and S/N threshold is 5 db in 2500 Hz.");
     CommitLocator(s, Station::One, "", '.');
-    EXPECT_EQ(lines(ReportOpening(s))[2].substr(0, 13), "            (");
-    const std::vector<std::string> closing = lines(ReportClosing(s, 0, 0, PathGrid{}));
+    EXPECT_EQ(crlfLines(ReportOpening(s))[2].substr(0, 13), "            (");
+    const std::vector<std::string> closing = crlfLines(ReportClosing(s, 0, 0, PathGrid{}));
     EXPECT_EQ(closing[2], "Average db the signals were above the 5 threshold:");
 }

@@ -9,8 +9,8 @@
 namespace {
 
 // Client area for an outer size of about 258 x 178 with a usual frame.
-constexpr int kClientWidth = 250;
-constexpr int kClientHeight = 151;
+constexpr int kAboutWidth = 250;
+constexpr int kAboutHeight = 151;
 
 } // namespace
 
@@ -20,7 +20,7 @@ TAboutForm::TAboutForm(QWidget* mainForm) : QWidget(mainForm, Qt::Window) {
     setWindowTitle(QStringLiteral("About"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(FormFont());
-    resize(kClientWidth, kClientHeight);
+    resize(kAboutWidth, kAboutHeight);
     KeepOnScreen(this);
 
     Label1 = AddLabel(this, "Label1",
