@@ -8,6 +8,7 @@
 #include "engine/clickhouse_http.h"
 #include "engine/clickhouse_scan.h"
 #include "engine/clickhouse_table.h"
+#include "engine/native_block.h"
 #include "error_message.h"
 
 namespace {
@@ -242,3 +243,31 @@ TEST(ArchiveRowTest, FrequencyInWholeHertz) {
 }
 
 } // namespace
+
+// Rows become columns: each column's values together after its name and type,
+// in the bytes the rows gave them; a block starts empty after it is taken.
+TEST(NativeBlockTest, GathersRowsIntoColumns) {
+    using namespace std::string_literals;
+    NativeBlock block({{"n", "UInt16", 2}, {"s", "String", 0}, {"t", "DateTime", 4}});
+    const std::string rows[] = {"\x01\x02"
+                                "\x02"
+                                "ab\x10\x20\x30\x40"s,
+                                "\x03\x04\x00\x11\x21\x31\x41"s};
+    for (const std::string& row : rows)
+        block.addRow(row);
+    EXPECT_EQ(block.rows(), 2u);
+    std::string out = "x";
+    block.moveTo(out);
+    EXPECT_EQ(out, "x\x03\x02"
+                   "\x01n\x06UInt16\x01\x02\x03\x04"
+                   "\x01s\x06String\x02"
+                   "ab\x00"
+                   "\x01t\x08"
+                   "DateTime\x10\x20\x30\x40\x11\x21\x31\x41"s);
+    EXPECT_EQ(block.rows(), 0u);
+    block.addRow(rows[1]);
+    out.clear();
+    block.moveTo(out);
+    EXPECT_EQ(out, "\x03\x01\x01n\x06UInt16\x03\x04\x01s\x06String\x00\x01t\x08"
+                   "DateTime\x11\x21\x31\x41"s);
+}

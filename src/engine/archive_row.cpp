@@ -9,6 +9,7 @@
 #include "core/convert.h"
 #include "core/errors.h"
 #include "core/year_month.h"
+#include "engine/native_block.h"
 #include "import/loose_real.h"
 
 namespace {
@@ -124,22 +125,12 @@ std::optional<uint32_t> timeOf(std::string_view text) {
 }
 
 // RowBinary: numbers little-endian in their column's width, strings as
-// their length (LEB128) and bytes.
+// their length (LEB128) and bytes (AppendBinaryString).
 template <class T> void appendNumber(std::string& row, T value) {
     static_assert(std::endian::native == std::endian::little);
     char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
     row.append(bytes, sizeof(T));
-}
-
-void appendString(std::string& row, std::string_view text) {
-    uint64_t n = text.size();
-    do {
-        const auto low = static_cast<char>(n & 0x7F);
-        n >>= 7;
-        row += static_cast<char>(low | (n != 0 ? 0x80 : 0));
-    } while (n != 0);
-    row.append(text);
 }
 
 } // namespace
@@ -192,18 +183,18 @@ ArchiveRowConverter::Row ArchiveRowConverter::convert(std::string_view line, int
     row_.clear();
     appendNumber(row_, id);
     appendNumber(row_, result.time.value_or(0));
-    appendString(row_, field[kRxSign]);
-    appendString(row_, field[kRxLoc]);
+    AppendBinaryString(row_, field[kRxSign]);
+    AppendBinaryString(row_, field[kRxLoc]);
     appendNumber(row_, snr);
     appendNumber(row_, hz);
-    appendString(row_, field[kTxSign]);
-    appendString(row_, field[kTxLoc]);
+    AppendBinaryString(row_, field[kTxSign]);
+    AppendBinaryString(row_, field[kTxLoc]);
     appendNumber(row_, power);
     appendNumber(row_, static_cast<int8_t>(drift));
     appendNumber(row_, static_cast<uint16_t>(distance));
     appendNumber(row_, static_cast<uint16_t>(azimuth));
     appendNumber(row_, band);
-    appendString(row_, field[kVersion]);
+    AppendBinaryString(row_, field[kVersion]);
     appendNumber(row_, static_cast<int8_t>(code));
     result.binary = row_;
     remember(line, field, supplied);

@@ -2,118 +2,48 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 #include "engine/archive_row.h"
 #include "engine/clickhouse_scan.h"
+#include "engine/native_block.h"
+#include "engine/row_stream.h"
 
 namespace {
-
-// Reads the input's lines and hands out their rows as the request asks for
-// bytes.
-class RowStream {
-public:
-    RowStream(ByteSource& csv, ProgressSink& progress) : csv_(csv), progress_(progress) {}
-
-    std::size_t fill(char* buffer, std::size_t size) {
-        // What the last request left over, less than a row, goes to the
-        // front, so that the rows waiting never take more than one request.
-        out_.erase(0, outPos_);
-        outPos_ = 0;
-        while (out_.size() < size && !ended_)
-            nextLine();
-        const std::size_t n = std::min(size, out_.size());
-        std::memcpy(buffer, out_.data(), n);
-        outPos_ = n;
-        return n;
-    }
-
-    const std::map<int, int64_t>& months() const { return months_; }
-    int64_t lines() const { return lines_; }
-    int64_t undated() const { return undated_; }
-
-private:
-    static constexpr std::size_t kReadSize = std::size_t{1} << 20;
-
-    // Converts the next line, or notes the end of the input.
-    void nextLine() {
-        std::size_t lf;
-        while ((lf = in_.find('\n', inPos_)) == std::string::npos && !eof_) {
-            in_.erase(0, inPos_);
-            inPos_ = 0;
-            const std::size_t have = in_.size();
-            in_.resize(have + kReadSize);
-            const std::size_t n = csv_.readSome(in_.data() + have, kReadSize);
-            in_.resize(have + n);
-            eof_ = n == 0;
-        }
-        if (lf == std::string::npos && inPos_ == in_.size()) {
-            ended_ = true;
-            return;
-        }
-        const std::size_t end = lf == std::string::npos ? in_.size() : lf;
-        std::string_view line(in_.data() + inPos_, end - inPos_);
-        inPos_ = lf == std::string::npos ? in_.size() : lf + 1;
-        if (line.find('\r') != std::string_view::npos) {
-            line_.assign(line);
-            line_.erase(std::remove(line_.begin(), line_.end(), '\r'), line_.end());
-            line = line_;
-        }
-        const ArchiveRowConverter::Row row = converter_.convert(line, ++lines_);
-        if (row.time) {
-            noteDay(*row.time / 86400);
-            ++monthSpots_->second;
-            out_.append(row.binary);
-        } else {
-            ++undated_;
-        }
-        if (lines_ % 1000 == 0) {
-            progress_.showProgress(ProgressText(lines_ / 1000, row.time ? dayOfMonth_ : 1));
-            if (lines_ % 100000 == 0)
-                progress_.processEvents();
-        }
-    }
-
-    // Month and day of the line, worked out again only when the day changes:
-    // an archive is in time order.
-    void noteDay(uint32_t day) {
-        if (day == day_ && monthSpots_ != months_.end())
-            return;
-        day_ = day;
-        const int month = MonthOfTime(day * 86400);
-        monthSpots_ = months_.try_emplace(month, 0).first;
-        dayOfMonth_ = static_cast<int>(day - MonthStartUtc(month) / 86400 + 1);
-    }
-
-    ByteSource& csv_;
-    ProgressSink& progress_;
-    ArchiveRowConverter converter_;
-    std::string in_;
-    std::size_t inPos_ = 0;
-    bool eof_ = false;
-    bool ended_ = false;
-    std::string line_;
-    std::string out_;
-    std::size_t outPos_ = 0;
-    std::map<int, int64_t> months_;
-    std::map<int, int64_t>::iterator monthSpots_ = months_.end();
-    uint32_t day_ = 0;
-    int dayOfMonth_ = 1;
-    int64_t lines_ = 0;
-    int64_t undated_ = 0;
-};
 
 std::string columnList() {
     std::string list;
     for (const auto& [name, type] : ArchiveRowConverter::kColumns)
         list += (list.empty() ? "`" : ", `") + std::string(name) + "`";
     return list;
+}
+
+// The bytes of one value of our column type `type` in a row; 0 for a string.
+std::size_t valueWidth(std::string_view type) {
+    if (type == "UInt64")
+        return 8;
+    if (type.starts_with("DateTime"))
+        return 4;
+    if (type == "Int16" || type == "UInt16")
+        return 2;
+    return type == "Int8" ? 1 : 0;
+}
+
+// The columns of the blocks: the header names each type as the table does
+// (DateTime with or without its zone).
+std::vector<NativeBlock::Column> blockColumns(const ClickHouseServer& server,
+                                              const ClickHouseTable& table) {
+    const std::map<std::string, std::string> types = ColumnTypes(server, table);
+    std::vector<NativeBlock::Column> columns;
+    for (const auto& [name, type] : ArchiveRowConverter::kColumns)
+        columns.push_back({name, types.at(name), valueWidth(type)});
+    return columns;
 }
 
 // A name for the input's own table, beside the target.
@@ -161,7 +91,7 @@ void PrepareLoadTable(const ClickHouseServer& server, const ClickHouseTable& tab
     if (engine.size() < 9 || engine.compare(engine.size() - 9, 9, "MergeTree") != 0)
         throw AppError::quoting("Table " + table.name() + " is a ", engine,
                                 " table; only a MergeTree table can be loaded");
-    // Rows go as RowBinary, which the server reads only into these very types.
+    // Rows go in blocks of these very types, which the server reads as they are.
     const std::map<std::string, std::string> types = ColumnTypes(server, table);
     for (const auto& [name, type] : ArchiveRowConverter::kColumns) {
         const auto found = types.find(name);
@@ -182,10 +112,11 @@ LoadSummary LoadArchive(const ClickHouseServer& server, const ClickHouseTable& t
     ClickHouseQuery(server, "CREATE TABLE " + staging.sql() + " AS " + table.sql());
     const StagingGuard guard(server, staging);
 
-    RowStream rows(csv, progress);
+    RowStream rows(csv, blockColumns(server, staging), progress);
     ClickHouseInsert(server,
-                     "INSERT INTO " + staging.sql() + " (" + columnList() + ") FORMAT RowBinary",
+                     "INSERT INTO " + staging.sql() + " (" + columnList() + ") FORMAT Native",
                      [&rows](char* buffer, std::size_t size) { return rows.fill(buffer, size); });
+    rows.finish();
 
     LoadSummary summary;
     summary.lines = rows.lines();
