@@ -131,6 +131,7 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
     // 18.x servers find none for String beside LowCardinality(String).
     std::string region1;
     std::string region2;
+    std::string either; // the values in one region or both
     std::unordered_set<std::string> tested;
     std::unordered_map<std::string, RegionHits> byRecordLocator;
     // The time first where the engine can: the server then reads the
@@ -151,6 +152,8 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
                 region1 += TsvEscape(text) + "\n";
             if (found->second.inRegion2)
                 region2 += TsvEscape(text) + "\n";
+            if (found->second.inRegion1 || found->second.inRegion2)
+                either += TsvEscape(text) + "\n";
         }
     }
 
@@ -163,15 +166,19 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
                                 bandExpression(columns) + " AS b, count(), sum(toInt64(" +
                                 column(columns, "snr", "0") + ") - toInt64(" +
                                 column(columns, "power", "0") + ")) FROM " + table.sql() +
-                                // The locators first where the engine can: few rows match, and
-                                // the server reads the other columns only where some do.
-                                (prewhere ? " PREWHERE " + path + " WHERE " + days
+                                // Where the engine can, a cheaper condition that every spot on
+                                // the path meets comes first, both locators in a region: two
+                                // lookups a row instead of four, and the path's own test, the
+                                // days and the other columns only for the few rows it keeps.
+                                (prewhere ? " PREWHERE " + rx + " IN either AND " + tx +
+                                                " IN either WHERE " + days + " AND " + path
                                           : " WHERE " + days + " AND " + path) +
                                 " GROUP BY m, h, b FORMAT TabSeparated";
         const int64_t offset = int64_t{30} + s.dbw - s.thresh;
-        for (const auto& row : TsvRows(ClickHouseQuery(
-                 server, sql,
-                 {{"region1", "loc String", region1}, {"region2", "loc String", region2}}))) {
+        for (const auto& row : TsvRows(ClickHouseQuery(server, sql,
+                                                       {{"region1", "loc String", region1},
+                                                        {"region2", "loc String", region2},
+                                                        {"either", "loc String", either}}))) {
             const auto found = months.find(static_cast<int>(number(row, 0)));
             if (found == months.end())
                 continue; // rows added since the months were counted
