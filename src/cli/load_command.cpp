@@ -54,7 +54,8 @@ struct LoadTally {
 };
 
 LoadSummary loadOne(const ClickHouseServer& server, const ClickHouseTable& table,
-                    const std::string& path, std::set<int>& loadedMonths) {
+                    const std::vector<NativeBlock::Column>& columns, const std::string& path,
+                    std::set<int>& loadedMonths) {
     BigReadln reader;
     if (path == "-")
         reader.big_open_stdin();
@@ -65,7 +66,7 @@ LoadSummary loadOne(const ClickHouseServer& server, const ClickHouseTable& table
     ByteSource& csv = decompressor ? *decompressor : file;
     TerminalProgress progress("loading");
     try {
-        return LoadArchive(server, table, csv, loadedMonths, progress);
+        return LoadArchive(server, table, columns, csv, loadedMonths, progress);
     } catch (const AppError&) {
         // A line garbled by damaged data reports the damage.
         csv.verifyRest();
@@ -79,12 +80,12 @@ void LoadCommand(const std::string& dir, const std::string& url, const ClickHous
                  const std::vector<std::string>& archives) {
     const ClickHouseServer server = ServerOf(url, o);
     const ClickHouseTable table = TableOf(o);
-    PrepareLoadTable(server, table);
+    const std::vector<NativeBlock::Column> columns = PrepareLoadTable(server, table);
     std::set<int> loadedMonths;
     LoadTally tally;
     try {
         for (const std::string& archive : archives) {
-            tally.add(loadOne(server, table, PathInDir(dir, archive), loadedMonths));
+            tally.add(loadOne(server, table, columns, PathInDir(dir, archive), loadedMonths));
         }
     } catch (const AppError&) {
         // What the earlier inputs loaded stays, and is told.

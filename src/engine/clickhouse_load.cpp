@@ -35,17 +35,6 @@ std::size_t valueWidth(std::string_view type) {
     return type == "Int8" ? 1 : 0;
 }
 
-// The columns of the blocks: the header names each type as the table does
-// (DateTime with or without its zone).
-std::vector<NativeBlock::Column> blockColumns(const ClickHouseServer& server,
-                                              const ClickHouseTable& table) {
-    const std::map<std::string, std::string> types = ColumnTypes(server, table);
-    std::vector<NativeBlock::Column> columns;
-    for (const auto& [name, type] : ArchiveRowConverter::kColumns)
-        columns.push_back({name, types.at(name), valueWidth(type)});
-    return columns;
-}
-
 // A name for the input's own table, beside the target.
 ClickHouseTable stagingTable(const ClickHouseTable& table) {
     std::random_device random;
@@ -76,7 +65,8 @@ private:
 
 } // namespace
 
-void PrepareLoadTable(const ClickHouseServer& server, const ClickHouseTable& table) {
+std::vector<NativeBlock::Column> PrepareLoadTable(const ClickHouseServer& server,
+                                                  const ClickHouseTable& table) {
     std::string engine = TableEngine(server, table);
     if (engine.empty()) {
         std::string columns;
@@ -91,8 +81,11 @@ void PrepareLoadTable(const ClickHouseServer& server, const ClickHouseTable& tab
     if (engine.size() < 9 || engine.compare(engine.size() - 9, 9, "MergeTree") != 0)
         throw AppError::quoting("Table " + table.name() + " is a ", engine,
                                 " table; only a MergeTree table can be loaded");
-    // Rows go in blocks of these very types, which the server reads as they are.
+    // Rows go in blocks of these very types, which the server reads as they
+    // are; a block's header names each type as the table does (DateTime with
+    // or without its zone).
     const std::map<std::string, std::string> types = ColumnTypes(server, table);
+    std::vector<NativeBlock::Column> columns;
     for (const auto& [name, type] : ArchiveRowConverter::kColumns) {
         const auto found = types.find(name);
         if (found == types.end())
@@ -103,16 +96,19 @@ void PrepareLoadTable(const ClickHouseServer& server, const ClickHouseTable& tab
         if (!same)
             throw AppError::quoting("Column " + std::string(name) + " of " + table.name() + " is ",
                                     found->second, std::string("; load writes ") + type);
+        columns.push_back({name, is, valueWidth(type)});
     }
+    return columns;
 }
 
 LoadSummary LoadArchive(const ClickHouseServer& server, const ClickHouseTable& table,
-                        ByteSource& csv, std::set<int>& loadedMonths, ProgressSink& progress) {
+                        const std::vector<NativeBlock::Column>& columns, ByteSource& csv,
+                        std::set<int>& loadedMonths, ProgressSink& progress) {
     const ClickHouseTable staging = stagingTable(table);
     ClickHouseQuery(server, "CREATE TABLE " + staging.sql() + " AS " + table.sql());
     const StagingGuard guard(server, staging);
 
-    RowStream rows(csv, blockColumns(server, staging), progress);
+    RowStream rows(csv, columns, progress);
     ClickHouseInsert(server,
                      "INSERT INTO " + staging.sql() + " (" + columnList() + ") FORMAT Native",
                      [&rows](char* buffer, std::size_t size) { return rows.fill(buffer, size); });

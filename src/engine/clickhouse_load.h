@@ -7,14 +7,17 @@
 #include "core/progress.h"
 #include "engine/clickhouse_http.h"
 #include "engine/clickhouse_table.h"
+#include "engine/native_block.h"
 #include "import/byte_source.h"
 
 // Creates the database and the table when they are missing, with the public
 // archive's columns, time DateTime('UTC') and one partition per UTC month.
 // An existing table must be a MergeTree table ("Table DB.T is a E table; only
-// a MergeTree table can be loaded") holding the columns a scan reads
-// (CheckScanColumns).
-void PrepareLoadTable(const ClickHouseServer& server, const ClickHouseTable& table);
+// a MergeTree table can be loaded") holding those 15 columns in the types
+// load writes (time a DateTime of any zone). Returns the columns of the
+// blocks LoadArchive sends, each type as the table names it.
+std::vector<NativeBlock::Column> PrepareLoadTable(const ClickHouseServer& server,
+                                                  const ClickHouseTable& table);
 
 // What one input brought, month by month.
 struct LoadedMonth {
@@ -34,7 +37,8 @@ struct LoadSummary {
 // the same call (`loadedMonths`, updated) brought the month too. The new
 // table is dropped on every path. A failing line (ArchiveRowConverter) or
 // server fails before any month of this input is moved, so the table is
-// as it was; months of earlier inputs stay. Progress after every 1000th line
-// ("25k  3"), events after every 100,000th.
+// as it was; months of earlier inputs stay. Progress and events after every
+// block of rows sent ("65k  3"). `columns`: what PrepareLoadTable returned.
 LoadSummary LoadArchive(const ClickHouseServer& server, const ClickHouseTable& table,
-                        ByteSource& csv, std::set<int>& loadedMonths, ProgressSink& progress);
+                        const std::vector<NativeBlock::Column>& columns, ByteSource& csv,
+                        std::set<int>& loadedMonths, ProgressSink& progress);
