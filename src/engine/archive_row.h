@@ -7,12 +7,14 @@
 #include <string_view>
 
 // One archive line as a row of the public archive's table, in ClickHouse's
-// RowBinary format and the column order of kColumns (a load gathers the rows
-// into blocks of columns, NativeBlock, which the server reads with less work). The line is read as
-// the import reads it: fields end at a comma (field 15, the last, at the line's end), a field the
-// line does not supply keeps the previous line's value, S/N and power keep their low 8 bits, the
-// band its low 16, and the import's message for a field that is no integer. The table stores fields
-// the import does not read; one whose value does not fit its column fails too.
+// RowBinary format and the column order of kColumns (a load gathers the
+// rows into blocks of columns, NativeBlock, which the server reads with less
+// work). The line is read as the import reads it: fields end at a comma
+// (field 15, the last, at the line's end), a field the line does not supply
+// keeps the previous line's value, S/N and power keep their low 8 bits, the
+// band its low 16, and the import's message for a field that is no integer.
+// The table stores fields the import does not read; one whose value does not
+// fit its column fails too.
 class ArchiveRowConverter {
 public:
     // The columns in the order rows are written, with their types.
