@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 #include "error_message.h"
 #include "import/spot_file.h"
@@ -95,11 +97,59 @@ TEST(SpotFileTest, ReadsRunsOfRecordsAtTheirPlace) {
     }
 }
 
-TEST(SpotFileTest, CreateEmptiesAnExistingFile) {
-    TempDir dir;
-    writeRecords(dir.file("spotlane.dat"), 10);
-    SpotFileWriter writer = SpotFileWriter::create(dir.file("spotlane.dat"));
-    EXPECT_EQ(dir.read("spotlane.dat").size(), 0u);
+// An old file is replaced by a new one where nothing but the contents tells
+// them apart, and emptied in place where something would: a second link, a
+// symbolic link. Either way the name ends with the new records only, its mode
+// as it was, and nothing else left in the folder. The old file is larger than
+// several of the writer's blocks, so that it is freed piece by piece while the
+// new one is written, and the rest at the close.
+TEST(SpotFileTest, CreateReplacesOrEmptiesAnExistingFile) {
+    struct Case {
+        const char* name;
+        const char* link; // a second name for the file, or none
+        bool symbolic;    // that name is a symbolic link, and the one written
+        bool replaced;    // a new file under the name written
+    } const cases[] = {
+        {"only name", nullptr, false, true},
+        {"second hard link", "other.dat", false, false},
+        {"written through a symbolic link", "target.dat", true, false},
+    };
+    constexpr int kOld = 200000;
+    constexpr int kNew = 70000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string written = dir.file("spotlane.dat");
+        const std::string stored = c.symbolic ? dir.file(c.link) : written;
+        writeRecords(stored, kOld);
+        ASSERT_EQ(chmod(stored.c_str(), 0640), 0);
+        if (c.symbolic)
+            std::filesystem::create_symlink(stored, written);
+        else if (c.link != nullptr)
+            std::filesystem::create_hard_link(written, dir.file(c.link));
+        struct stat before {};
+        ASSERT_EQ(stat(written.c_str(), &before), 0);
+
+        {
+            SpotFileWriter writer = SpotFileWriter::create(written);
+            EXPECT_EQ(std::filesystem::file_size(written), 0u);
+            for (int i = 0; i < kNew; ++i)
+                writer.write(MakeRecord(1, 2, "JN18eu", "FN20", 3, 4, 5));
+            writer.close();
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(written.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(after.st_size, off_t{kNew} * off_t{SPOT_RECORD_SIZE});
+        EXPECT_EQ(std::filesystem::is_symlink(written), c.symbolic);
+        if (c.link != nullptr) {
+            EXPECT_EQ(std::filesystem::file_size(dir.file(c.link)), uint64_t(after.st_size));
+        }
+        const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                           std::filesystem::directory_iterator());
+        EXPECT_EQ(entries, c.link != nullptr ? 2 : 1);
+    }
 }
 
 TEST(SpotFileTest, RecordsWrittenBeforeAFailureAreInTheFile) {

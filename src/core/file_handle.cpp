@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,14 +30,63 @@ FileHandle FileHandle::openToRead(const std::string& path) {
     return file;
 }
 
-FileHandle FileHandle::createLocked(const std::string& path, int flags) {
-    FileHandle file = open(path, flags | O_CREAT);
-    file.lockOrFail(true);
+namespace {
+
+struct stat StatusOf(const FileHandle& file) {
     struct stat st {};
     if (fstat(file.fd(), &st) != 0)
         ThrowFileError(errno);
+    return st;
+}
+
+void EmptyIfRegular(const FileHandle& file, const struct stat& st) {
     if (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(file.fd(), 0) != 0)
         ThrowFileError(errno);
+}
+
+// A new empty file, locked, put in the place of the open file `st` describes
+// under `path`; none (and nothing changed) where the two would differ in more
+// than their contents, or the folder takes no new file.
+FileHandle ReplacementOf(const std::string& path, const struct stat& st) {
+    struct stat named {};
+    if (st.st_nlink != 1 || lstat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev ||
+        named.st_ino != st.st_ino)
+        return {};
+    std::string name = path + ".XXXXXX";
+    FileHandle fresh(mkostemp(name.data(), O_CLOEXEC));
+    if (!fresh.isOpen())
+        return {};
+    struct stat made {};
+    if (fstat(fresh.fd(), &made) != 0 || made.st_uid != st.st_uid || made.st_gid != st.st_gid ||
+        fchmod(fresh.fd(), st.st_mode & 07777) != 0 || flock(fresh.fd(), LOCK_EX | LOCK_NB) != 0 ||
+        rename(name.c_str(), path.c_str()) != 0) {
+        (void)unlink(name.c_str());
+        return {};
+    }
+    return fresh;
+}
+
+} // namespace
+
+FileHandle FileHandle::createLocked(const std::string& path, int flags) {
+    FileHandle file = open(path, flags | O_CREAT);
+    file.lockOrFail(true);
+    EmptyIfRegular(file, StatusOf(file));
+    return file;
+}
+
+FileHandle FileHandle::createReplacing(const std::string& path, FileHandle& old) {
+    FileHandle file = open(path, O_RDWR | O_CREAT);
+    file.lockOrFail(true);
+    const struct stat st = StatusOf(file);
+    if (S_ISREG(st.st_mode) && st.st_size != 0) {
+        FileHandle fresh = ReplacementOf(path, st);
+        if (fresh.isOpen()) {
+            old = std::move(file);
+            return fresh;
+        }
+    }
+    EmptyIfRegular(file, st);
     return file;
 }
 

@@ -22,6 +22,15 @@ public:
     // that a file another command is using is never emptied. A device or a
     // pipe is used as it is.
     static FileHandle createLocked(const std::string& path, int flags);
+    // As createLocked, with read and write access, for a large file written
+    // afresh: an existing regular file is put aside rather than emptied, by a
+    // new file of the same name, owner and mode, wherever nothing else tells
+    // the two apart (one link, no symbolic link in its name, a folder the
+    // user may write in). `old` then holds the old file, still locked:
+    // emptying it could keep the caller waiting for the disk (a file system
+    // that discards freed blocks waits for the device), and closing `old`
+    // frees its space on whichever thread closes it.
+    static FileHandle createReplacing(const std::string& path, FileHandle& old);
 
     FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
     FileHandle& operator=(FileHandle&& other) noexcept;

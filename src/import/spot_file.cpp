@@ -15,7 +15,13 @@ SpotFileWriter::SpotFileWriter(FileHandle file)
     : file_(std::move(file)), fill_(std::make_unique_for_overwrite<SpotRecord[]>(kBlockRecords)) {}
 
 SpotFileWriter SpotFileWriter::create(const std::string& path) {
-    return SpotFileWriter(FileHandle::createLocked(path, O_RDWR));
+    FileHandle old;
+    SpotFileWriter writer(FileHandle::createReplacing(path, old));
+    if (old.isOpen()) {
+        writer.oldSize_ = old.size();
+        writer.oldFile_ = std::move(old);
+    }
+    return writer;
 }
 
 SpotFileWriter::SpotFileWriter(SpotFileWriter&& other) noexcept
@@ -24,7 +30,8 @@ SpotFileWriter::SpotFileWriter(SpotFileWriter&& other) noexcept
       checkAt_(std::exchange(other.checkAt_, kPieceRecords)), spare_(std::move(other.spare_)),
       background_(std::move(other.background_)),
       backgroundBusy_(std::exchange(other.backgroundBusy_, false)),
-      backgroundWritten_(other.backgroundWritten_.load()) {}
+      backgroundWritten_(other.backgroundWritten_.load()), oldFile_(std::move(other.oldFile_)),
+      oldSize_(other.oldSize_) {}
 
 SpotFileWriter::~SpotFileWriter() {
     flushQuietly();
@@ -33,6 +40,15 @@ SpotFileWriter::~SpotFileWriter() {
 void SpotFileWriter::publishBackground(std::size_t records) {
     backgroundWritten_.store(records, std::memory_order_release);
     backgroundWritten_.notify_one();
+}
+
+// Its contents are gone either way: a failure to free it changes nothing.
+void SpotFileWriter::freeOldFile(uint64_t bytes) noexcept {
+    if (!oldFile_.isOpen())
+        return;
+    oldSize_ -= std::min(oldSize_, bytes);
+    if (oldSize_ == 0 || ftruncate(oldFile_.fd(), static_cast<off_t>(oldSize_)) != 0)
+        (void)::close(oldFile_.release());
 }
 
 void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count, bool inBackground) {
@@ -70,6 +86,9 @@ void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count, bo
     // there, keeping the caller waiting. A refusal changes nothing.
     (void)sync_file_range(file_.fd(), static_cast<off_t>((written_ - count) * SPOT_RECORD_SIZE),
                           static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+    // Twice what was written: an old file up to twice the size of the new one
+    // is gone by the time the new one is written.
+    freeOldFile(2 * uint64_t{size});
 }
 
 void SpotFileWriter::waitForBackground() {
@@ -151,6 +170,7 @@ void SpotFileWriter::close() {
     if (!file_.isOpen())
         return;
     flush();
+    freeOldFile(oldSize_);
     file_.close();
 }
 

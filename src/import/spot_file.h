@@ -52,7 +52,11 @@ public:
     // Creates the file or empties an existing one, holding an exclusive lock
     // on it until the writer is closed or destroyed. Fails with the file
     // message, or "File is in use by another command" (and empties nothing)
-    // while another command reads or writes it.
+    // while another command reads or writes it. An old file replaced rather
+    // than emptied (FileHandle::createReplacing) is freed a little after
+    // each block written, by the thread that writes it, and the rest when
+    // the writer is closed: freed all at once it could hold up the first
+    // records for the time its space takes to free.
     static SpotFileWriter create(const std::string& path);
 
     SpotFileWriter(SpotFileWriter&&) noexcept;
@@ -109,6 +113,8 @@ private:
     // Writes `count` records, in pieces; the helper publishes its progress.
     void writeBlock(const SpotRecord* records, std::size_t count, bool inBackground);
     void publishBackground(std::size_t records);
+    // Frees up to `bytes` more of the old file, from its end.
+    void freeOldFile(uint64_t bytes) noexcept;
     void flushQuietly() noexcept;
 
     FileHandle file_;
@@ -122,6 +128,10 @@ private:
     bool backgroundBusy_ = false;
     // Records of spare_ in the file so far, or kBackgroundFailed.
     std::atomic<std::size_t> backgroundWritten_{0};
+    // The old file put aside by create(), if any, and its bytes not freed
+    // yet; used by whichever thread writes a block.
+    FileHandle oldFile_;
+    uint64_t oldSize_ = 0;
 };
 
 // Reads a record file (OpenSpotFile, ReadSpotRecord, SpotFileAtEnd,
