@@ -60,6 +60,14 @@ void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count, bo
     }
     const char* bytes = reinterpret_cast<const char*>(records);
     const std::size_t size = count * SPOT_RECORD_SIZE;
+    // The old file goes from its end: as much as the first block holds
+    // before that block, then twice what each block held after it. The new
+    // file never needs more room than emptying the old one first would have
+    // left, an old file up to twice its size is gone by the time the new
+    // one is written, and freeing waits for the disk while the caller fills
+    // the next block, not while it waits for this one.
+    if (written_ == 0)
+        freeOldFile(size);
     std::size_t done = 0;
     try {
         while (done < size) {
@@ -86,8 +94,6 @@ void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count, bo
     // there, keeping the caller waiting. A refusal changes nothing.
     (void)sync_file_range(file_.fd(), static_cast<off_t>((written_ - count) * SPOT_RECORD_SIZE),
                           static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
-    // Twice what was written: an old file up to twice the size of the new one
-    // is gone by the time the new one is written.
     freeOldFile(2 * uint64_t{size});
 }
 

@@ -53,7 +53,7 @@ public:
     // on it until the writer is closed or destroyed. Fails with the file
     // message, or "File is in use by another command" (and empties nothing)
     // while another command reads or writes it. An old file replaced rather
-    // than emptied (FileHandle::createReplacing) is freed a little after
+    // than emptied (FileHandle::createReplacing) is freed a little with
     // each block written, by the thread that writes it, and the rest when
     // the writer is closed: freed all at once it could hold up the first
     // records for the time its space takes to free.
