@@ -78,7 +78,7 @@ std::vector<NativeBlock::Column> PrepareLoadTable(const ClickHouseServer& server
                                     "ORDER BY (band, time)");
         engine = TableEngine(server, table);
     }
-    if (engine.size() < 9 || engine.compare(engine.size() - 9, 9, "MergeTree") != 0)
+    if (!engine.ends_with("MergeTree"))
         throw AppError::quoting("Table " + table.name() + " is a ", engine,
                                 " table; only a MergeTree table can be loaded");
     // Rows go in blocks of these very types, which the server reads as they
