@@ -354,7 +354,7 @@ records_kept "bad integer" "$work/bad"
 # of the whole lines before the cut stay, and a scan reads them.
 gzip -c "$work/month.csv" | head -c 300000 >"$work/cut.csv.gz"
 mkdir "$work/cut" "$work/cut-stdin"
-kept="9619 spots kept, up to day 3."
+kept="11986 spots kept, up to day 4."
 fails "truncated download" "$work/cut.csv.gz: Compressed data is damaged. $kept" "$cli" -C "$work/cut" import "$work/cut.csv.gz"
 records_kept "truncated download" "$work/cut"
 fails "truncated download, standard input" "standard input: Compressed data is damaged. $kept" \

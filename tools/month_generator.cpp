@@ -34,7 +34,7 @@ struct BandPlan {
     uint32_t weight;
 };
 
-constexpr std::array<BandPlan, 14> kBands{{
+constexpr std::array<BandPlan, MonthGenerator::kBandCount> kBands{{
     {0, 474200, 3},
     {1, 1836600, 4},
     {3, 3568600, 8},
@@ -141,23 +141,47 @@ void MonthGenerator::addStations(uint32_t count) {
         s.txGrid = below(100) < 45 ? grid : grid.substr(0, 4);
         s.lon = -180.0 + (lonIndex + 0.5) / 12.0;
         s.lat = -90.0 + (latIndex + 0.5) / 24.0;
+        s.band = pickBand();
+        s.power = kPowers[below(kPowers.size())];
+        s.offsetHz = below(197);
+        s.version = kVersions[below(20) % kVersions.size()];
+        transmitters_[s.band].push_back(static_cast<uint32_t>(stations_.size()));
         stations_.push_back(std::move(s));
     }
 }
 
-// Activity is uneven: a few stations report or transmit far more than most.
-const MonthGenerator::Station& MonthGenerator::pickStation() {
-    const uint64_t u = below(1u << 16);
-    return stations_[(u * u * stations_.size()) >> 32];
-}
-
-void MonthGenerator::appendLine(uint64_t index, std::string& out) {
-    const Station& rx = pickStation();
-    const Station& tx = pickStation();
+std::size_t MonthGenerator::pickBand() {
     uint32_t w = below(100);
     std::size_t b = 0;
     while (w >= kBands[b].weight)
         w -= kBands[b++].weight;
+    return b;
+}
+
+// Activity is uneven: a few stations report or transmit far more than most.
+std::size_t MonthGenerator::pickBusy(std::size_t count) {
+    const uint64_t u = below(1u << 16);
+    return static_cast<std::size_t>((u * u * count) >> 32);
+}
+
+// A reporter uploads from one to a dozen decodes at once, a few more often
+// than many.
+void MonthGenerator::startUpload() {
+    upload_.reporter = pickBusy(stations_.size());
+    upload_.band = pickBand();
+    upload_.linesLeft = 1 + std::min(below(12), below(12));
+}
+
+void MonthGenerator::appendLine(uint64_t index, std::string& out) {
+    if (upload_.linesLeft == 0)
+        startUpload();
+    --upload_.linesLeft;
+    const Station& rx = stations_[upload_.reporter];
+    const std::size_t b = upload_.band;
+    // Transmitters keep to their band; the others' signals are elsewhere.
+    const std::vector<uint32_t>& heard = transmitters_[b];
+    const Station& tx = heard.empty() ? stations_[pickBusy(stations_.size())]
+                                      : stations_[heard[pickBusy(heard.size())]];
     const int snr = -30 + static_cast<int>(std::min(below(41), below(41)));
     const uint32_t driftRoll = below(100);
     const int drift = driftRoll < 85   ? 0
@@ -171,9 +195,12 @@ void MonthGenerator::appendLine(uint64_t index, std::string& out) {
     out +=
         ',' + std::to_string(monthStart_ + static_cast<int64_t>(index * slots_ / lineCount_) * 120);
     out += ',' + rx.call + ',' + rx.reporterGrid + ',' + std::to_string(snr) + ',';
-    appendMHz(out, kBands[b].dialHz + 1400 + below(201));
-    out += ',' + tx.call + ',' + tx.txGrid + ',' + std::to_string(kPowers[below(kPowers.size())]);
+    // Receivers' clocks and dials differ by a hertz or two.
+    appendMHz(out, kBands[b].dialHz + 1400 + tx.offsetHz + below(5));
+    // Some change their power now and then.
+    const int power = below(10) == 0 ? kPowers[below(kPowers.size())] : tx.power;
+    out += ',' + tx.call + ',' + tx.txGrid + ',' + std::to_string(power);
     out += ',' + std::to_string(drift) + ',' + std::to_string(km) + ',' + std::to_string(az);
-    out += ',' + std::to_string(kBands[b].code) + ',' + kVersions[below(20) % kVersions.size()];
+    out += ',' + std::to_string(kBands[b].code) + ',' + rx.version;
     out += codeRoll < 90 ? ",0\n" : codeRoll < 95 ? ",1\n" : ",2\n";
 }
