@@ -5,13 +5,17 @@
 
 #include <fcntl.h>
 
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/convert.h"
 #include "core/errors.h"
+#include "core/thread_priority.h"
 #include "import/csv_import.h"
 #include "import/spot_time.h"
 #include "temp_dir.h"
@@ -226,6 +230,53 @@ TEST(ImportReferenceTest, RandomArchivesFailAtTheSameLine) {
         failures += expected.error.empty() ? 0 : 1;
     }
     EXPECT_GT(failures, 6); // the archives do exercise the error path
+}
+
+// A source that notes the priority of the helper reading it. The calling
+// thread's reads are slowed, so that the helper gets chunks to read.
+class PriorityWatch final : public ByteSource {
+public:
+    PriorityWatch(FileSource& file, bool producedAhead)
+        : file_(file), producedAhead_(producedAhead) {}
+    std::size_t readSome(void* data, std::size_t size) override {
+        // The import's threads read one after another, never at once.
+        if (std::this_thread::get_id() == caller_)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        else
+            helperNice = ThreadNiceValue();
+        return file_.readSome(data, size);
+    }
+    bool producedAhead() const override { return producedAhead_; }
+
+    std::optional<int> helperNice; // at its last read
+
+private:
+    FileSource& file_;
+    bool producedAhead_;
+    std::thread::id caller_ = std::this_thread::get_id();
+};
+
+// The helper gives way to a thread that produces the data, and only then;
+// the calling thread, which may go on to other work, keeps its priority.
+TEST(ImportReferenceTest, TheHelperGivesWayOnlyToAThreadProducingTheData) {
+    const int before = ThreadNiceValue();
+    if (before >= 19)
+        GTEST_SKIP() << "the tests run at the lowest priority already";
+    const std::string csv = ArchiveMaker(300).archive(1000, false);
+    for (const bool producedAhead : {false, true}) {
+        TempDir dir;
+        FileHandle file = FileHandle::open(dir.write("month.csv", csv), O_RDONLY);
+        FileSource plain(file);
+        PriorityWatch source(plain, producedAhead);
+        NullProgress progress;
+        SpotRecord record{};
+        SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
+        ConvertCsv(source, writer, record, progress, 1000);
+        writer.close();
+        ASSERT_TRUE(source.helperNice.has_value()) << "the helper read no chunk";
+        EXPECT_EQ(*source.helperNice, producedAhead ? 19 : before) << producedAhead;
+        EXPECT_EQ(ThreadNiceValue(), before) << producedAhead;
+    }
 }
 
 // A source that says now and then that one reader keeps up with it, as a

@@ -32,6 +32,11 @@ public:
     // a second reader would not wait. A decompressor on a thread of its own
     // says no while it keeps up: that thread then keeps a core to itself.
     virtual bool backlogged() const { return true; }
+
+    // Whether the data is produced on a thread of its own, ahead of its
+    // reader (a decompressor): that thread sets the pace of the whole
+    // import, so a second reader only helps with what it leaves of the cores.
+    virtual bool producedAhead() const { return false; }
 };
 
 // Reads from `source` (anything with readSome, as ByteSource has it) into

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/errors.h"
+#include "core/thread_priority.h"
 #include "core/worker_thread.h"
 #include "import/chunk_records.h"
 #include "import/csv_chunk.h"
@@ -299,8 +300,13 @@ private:
     }
 
     // The helper: reads and converts chunks until none is left to read or
-    // the calling thread has stopped.
+    // the calling thread has stopped. Where the data comes from a thread of
+    // its own, that thread sets the pace: the helper only takes chunks while
+    // it is ahead, and runs at the lowest priority, so that it never holds
+    // that thread up waiting for a core.
     void help() {
+        if (csv_.producedAhead())
+            GiveWayToOtherThreads();
         CsvLineConverter converter;
         for (;;) {
             if (const std::optional<uint64_t> index = take(false)) {

@@ -30,6 +30,8 @@ public:
     // True when all but one piece are filled and waiting to be read, or the
     // thread has reached the end of the data (or there is no thread).
     bool backlogged() const override;
+    // True unless the reader's thread decompresses.
+    bool producedAhead() const override { return !inline_; }
 
 private:
     struct Piece {

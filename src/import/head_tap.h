@@ -24,6 +24,7 @@ public:
     }
     void verifyRest() override { source_.verifyRest(); }
     bool backlogged() const override { return source_.backlogged(); }
+    bool producedAhead() const override { return source_.producedAhead(); }
 
     const std::string& head() const { return head_; }
 

@@ -32,6 +32,7 @@ public:
     std::size_t readSome(void* data, std::size_t size) override;
     void verifyRest() override { inner_.verifyRest(); }
     bool backlogged() const override { return inner_.backlogged(); }
+    bool producedAhead() const override { return inner_.producedAhead(); }
 
     // The runs of the lines read, in order; call once the data has ended.
     const std::vector<Run>& finish();
