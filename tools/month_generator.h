@@ -13,9 +13,9 @@
 // stations, clustered in North America and Europe (denser around EM89 and
 // JN18), report each other on the nine HF bands and a few others.
 // The lines repeat themselves as a published archive's do, so that the month
-// compresses (and inflates) like one: a reporter uploads its decodes of a
-// slot on one band together, under its own software version, and each
-// transmitter keeps its power and its place in the band's 200 Hz.
+// compresses more like one: a reporter uploads its decodes of a slot on one
+// band together, under its own software version, and each transmitter keeps
+// its band, its power and its place in the band's 200 Hz.
 class MonthGenerator {
 public:
     // The month is March 2020 unless `monthStart` (seconds since 1970, the
