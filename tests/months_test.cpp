@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ private:
 std::vector<std::string> lineMonths(const std::string& csv, std::size_t piece) {
     TextSource source(csv, piece);
     MonthTags tags(source);
-    char buffer[64];
+    char buffer[8192];
     while (tags.readSome(buffer, sizeof buffer) > 0) {
     }
     std::vector<std::string> months;
@@ -91,6 +92,51 @@ TEST(MonthTagsTest, EveryLineGetsTheMonthOfItsRecordsTime) {
     for (const auto& c : cases)
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}})
             EXPECT_EQ(lineMonths(c.csv, piece), c.months) << c.name << ", pieces of " << piece;
+}
+
+// Lines of every shape the archive's lines may take, months changing often:
+// in pieces that hold whole lines they get the months that the walk over the
+// bytes of lines cut by every piece gives them.
+TEST(MonthTagsTest, WholePiecesAndSingleBytesAgree) {
+    std::mt19937 random(7);
+    const auto pick = [&random](int n) {
+        return static_cast<int>(random() % static_cast<unsigned>(n));
+    };
+    const char* const times[] = {"1706745599",      "1706745600", "1709251200",   "1704067199",
+                                 "1706745599.9996", "",           "253402300800", "17067\r45600"};
+    std::string csv;
+    for (int line = 0; line < 5000; ++line) {
+        const std::string time = times[pick(8)];
+        switch (pick(12)) {
+        case 0:
+            csv += "\n";
+            break; // empty
+        case 1:
+            csv += "no comma at all\n";
+            break;
+        case 2:
+            csv += std::to_string(line) + "," + time + "\n";
+            break; // no second comma
+        case 3:
+            csv += "1\r," + time + ",x\n";
+            break; // carriage return before
+        case 4:
+            csv += "1," + std::string(1000, '7') + ",x\n";
+            break; // beyond the tail
+        case 5:
+            csv +=
+                "1," + time + "," + std::string(static_cast<std::size_t>(pick(300)), 'y') + "\r\n";
+            break;
+        default:
+            csv += std::to_string(2500000000 + line) + "," + time +
+                   ",K1ABC,FN42ab,-21,14.097100,DL1XYZ,JO62,37,0,6000,300,14,2.2.2,0\n";
+        }
+    }
+    csv += "1,1709251200,last line without a line feed";
+    const std::vector<std::string> walked = lineMonths(csv, 1);
+    ASSERT_EQ(walked.size(), 5001u);
+    for (const std::size_t piece : {std::size_t{64}, std::size_t{100}, std::size_t{4096}})
+        EXPECT_EQ(lineMonths(csv, piece), walked) << "pieces of " << piece;
 }
 
 TEST(RangeAnswerTest, MissingMonthsAreTheRangesGaps) {
