@@ -108,22 +108,22 @@ TEST(MonthTagsTest, WholePiecesAndSingleBytesAgree) {
     for (int line = 0; line < 5000; ++line) {
         const std::string time = times[pick(8)];
         switch (pick(12)) {
-        case 0:
+        case 0: // empty
             csv += "\n";
-            break; // empty
+            break;
         case 1:
             csv += "no comma at all\n";
             break;
-        case 2:
+        case 2: // no second comma
             csv += std::to_string(line) + "," + time + "\n";
-            break; // no second comma
-        case 3:
+            break;
+        case 3: // a carriage return before the time
             csv += "1\r," + time + ",x\n";
-            break; // carriage return before
-        case 4:
+            break;
+        case 4: // a time field beyond the tail
             csv += "1," + std::string(1000, '7') + ",x\n";
-            break; // beyond the tail
-        case 5:
+            break;
+        case 5: // lines of any length, ending in CR LF
             csv +=
                 "1," + time + "," + std::string(static_cast<std::size_t>(pick(300)), 'y') + "\r\n";
             break;
