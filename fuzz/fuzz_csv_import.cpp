@@ -5,7 +5,7 @@
 // locator lengths of at most 6. The conversion in chunks of a few bytes, where
 // lines cross chunk edges and the helper thread converts every other chunk
 // ahead of the records before it, gives the same records, error and record
-// buffer.
+// buffer, and tells the same month of each line made a record of.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@
 #include "fuzz_work_dir.h"
 #include "import/csv_import.h"
 #include "import/decompressor.h"
+#include "import/line_months.h"
 
 namespace {
 
@@ -91,8 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BigReadln reader;
     NullProgress progress;
     std::string error;
+    LineMonths months;
     try {
-        RunImport(csvPath.string(), FuzzWorkDir(), buffer, reader, progress);
+        ImportCsvFile(csvPath.string(), FuzzWorkDir() / kSpotFileName, buffer, reader, progress,
+                      &months);
     } catch (const AppError& e) {
         error = e.message();
     }
@@ -103,12 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::remove(chunkedPath);
     SpotRecord chunkedBuffer{};
     std::string chunkedError;
+    LineMonths chunkedMonths;
     {
         FileHandle file = FileHandle::open(csvPath.string(), O_RDONLY);
         FileSource source(file);
         SpotFileWriter writer = SpotFileWriter::create(chunkedPath.string());
         try {
-            ConvertCsv(source, writer, chunkedBuffer, progress, 1 + size % 97);
+            ConvertCsv(source, writer, chunkedBuffer, progress, &chunkedMonths, 1 + size % 97);
             writer.close();
         } catch (const AppError& e) {
             chunkedError = e.message();
@@ -117,8 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(chunkedError == error);
     FUZZ_CHECK(readFile(chunkedPath) == records);
     FUZZ_CHECK(std::memcmp(&chunkedBuffer, &buffer, sizeof buffer) == 0);
+    FUZZ_CHECK(chunkedMonths.runs() == months.runs());
     FUZZ_CHECK(records.size() % SPOT_RECORD_SIZE == 0);
     const std::size_t count = records.size() / SPOT_RECORD_SIZE;
+    FUZZ_CHECK(std::accumulate(months.runs().begin(), months.runs().end(), uint64_t{0},
+                               [](uint64_t sum, const LineMonths::Run& run) {
+                                   return sum + run.lines;
+                               }) == count);
     for (std::size_t i = 0; i < count; ++i) {
         SpotRecord r;
         std::memcpy(&r, records.data() + i * SPOT_RECORD_SIZE, SPOT_RECORD_SIZE);

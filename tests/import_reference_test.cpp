@@ -113,7 +113,7 @@ Outcome realImport(const std::string& csv, SpotRecord record, std::size_t chunkS
             FileHandle file = FileHandle::open(path, O_RDONLY);
             FileSource source(file);
             SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
-            ConvertCsv(source, writer, record, progress, chunkSize);
+            ConvertCsv(source, writer, record, progress, nullptr, chunkSize);
             writer.close();
         }
     } catch (const AppError& e) {
@@ -271,7 +271,7 @@ TEST(ImportReferenceTest, TheHelperGivesWayOnlyToAThreadProducingTheData) {
         NullProgress progress;
         SpotRecord record{};
         SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
-        ConvertCsv(source, writer, record, progress, 1000);
+        ConvertCsv(source, writer, record, progress, nullptr, 1000);
         writer.close();
         ASSERT_TRUE(source.helperNice.has_value()) << "the helper read no chunk";
         EXPECT_EQ(*source.helperNice, producedAhead ? 19 : before) << producedAhead;
@@ -311,7 +311,7 @@ TEST(ImportReferenceTest, TheHelperJoiningAndLeavingChangesNothing) {
                 // Left, the writer hands the file every record before the failure.
                 SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
                 try {
-                    ConvertCsv(source, writer, record, progress, chunkSize);
+                    ConvertCsv(source, writer, record, progress, nullptr, chunkSize);
                     writer.close();
                 } catch (const AppError& e) {
                     error = e.message();

@@ -6,20 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/year_month.h"
-#include "import/month_tags.h"
+#include "import/csv_import.h"
+#include "import/line_months.h"
 #include "path/range_answer.h"
 #include "path/range_export.h"
+#include "temp_dir.h"
 
 namespace {
 
-// The bytes of a string, handed out in pieces of `piece` bytes, so that
-// lines and fields are cut between reads.
+// The bytes of a string, as a file hands them out.
 class TextSource final : public ByteSource {
 public:
-    TextSource(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
+    explicit TextSource(std::string text) : text_(std::move(text)) {}
     std::size_t readSome(void* data, std::size_t size) override {
-        const std::size_t n = std::min({size, piece_, text_.size() - at_});
+        const std::size_t n = std::min(size, text_.size() - at_);
         std::memcpy(data, text_.data() + at_, n);
         at_ += n;
         return n;
@@ -27,24 +29,28 @@ public:
 
 private:
     std::string text_;
-    std::size_t piece_;
     std::size_t at_ = 0;
 };
 
-// The month of every line, as "YYYY-MM" or "-" for undated.
-std::vector<std::string> lineMonths(const std::string& csv, std::size_t piece) {
-    TextSource source(csv, piece);
-    MonthTags tags(source);
-    char buffer[8192];
-    while (tags.readSome(buffer, sizeof buffer) > 0) {
-    }
-    std::vector<std::string> months;
-    for (const MonthTags::Run& run : tags.finish())
-        for (uint32_t i = 0; i < run.lines; ++i)
-            months.push_back(run.monthKey == MonthTags::kUndated
-                                 ? "-"
-                                 : YearMonth::fromKey(run.monthKey).text());
-    return months;
+// The month of every line, as "YYYY-MM" or "-" for undated, told by the
+// conversion in chunks of `chunkSize` bytes; one per record it wrote.
+std::vector<std::string> lineMonths(const std::string& csv, std::size_t chunkSize) {
+    TempDir dir;
+    TextSource source(csv);
+    SpotFileWriter writer = SpotFileWriter::create(dir.file("records.dat"));
+    SpotRecord record{};
+    NullProgress progress;
+    LineMonths months;
+    ConvertCsv(source, writer, record, progress, &months, chunkSize);
+    writer.close();
+    std::vector<std::string> out;
+    for (const LineMonths::Run& run : months.runs())
+        for (uint64_t i = 0; i < run.lines; ++i)
+            out.push_back(run.monthKey == LineMonths::kUndated
+                              ? "-"
+                              : YearMonth::fromKey(run.monthKey).text());
+    EXPECT_EQ(out.size() * SPOT_RECORD_SIZE, dir.read("records.dat").size());
+    return out;
 }
 
 TEST(YearMonthTest, ParsesOnlyWholeMonths) {
@@ -66,8 +72,9 @@ TEST(YearMonthTest, ParsesOnlyWholeMonths) {
 
 // Each line's month is that of the time its record gets: field 2 when a
 // comma follows it, the line before's otherwise, dated as the conversion
-// dates (the millisecond decides the day, so the month too).
-TEST(MonthTagsTest, EveryLineGetsTheMonthOfItsRecordsTime) {
+// dates (the millisecond decides the day, so the month too), however the
+// chunks cut the lines.
+TEST(LineMonthsTest, EveryLineGetsTheMonthOfItsRecordsTime) {
     const struct {
         const char* name;
         std::string csv;
@@ -90,14 +97,15 @@ TEST(MonthTagsTest, EveryLineGetsTheMonthOfItsRecordsTime) {
         {"a time too long for the tail", "1," + std::string(1000, '7') + ",a\n", {"-"}},
     };
     for (const auto& c : cases)
-        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}})
-            EXPECT_EQ(lineMonths(c.csv, piece), c.months) << c.name << ", pieces of " << piece;
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{4096}})
+            EXPECT_EQ(lineMonths(c.csv, chunk), c.months) << c.name << ", chunks of " << chunk;
 }
 
 // Lines of every shape the archive's lines may take, months changing often:
-// in pieces that hold whole lines they get the months that the walk over the
-// bytes of lines cut by every piece gives them.
-TEST(MonthTagsTest, WholePiecesAndSingleBytesAgree) {
+// converted in small chunks, on both threads, their months told before the
+// lines before them are known, they get the months that one chunk holding
+// them all gives them.
+TEST(LineMonthsTest, SmallChunksAndOneWholeChunkAgree) {
     std::mt19937 random(7);
     const auto pick = [&random](int n) {
         return static_cast<int>(random() % static_cast<unsigned>(n));
@@ -108,8 +116,8 @@ TEST(MonthTagsTest, WholePiecesAndSingleBytesAgree) {
     for (int line = 0; line < 5000; ++line) {
         const std::string time = times[pick(8)];
         switch (pick(12)) {
-        case 0: // empty
-            csv += "\n";
+        case 0: // empty, more than a small chunk has room for
+            csv += std::string(static_cast<std::size_t>(1 + pick(20)), '\n');
             break;
         case 1:
             csv += "no comma at all\n";
@@ -133,10 +141,10 @@ TEST(MonthTagsTest, WholePiecesAndSingleBytesAgree) {
         }
     }
     csv += "1,1709251200,last line without a line feed";
-    const std::vector<std::string> walked = lineMonths(csv, 1);
-    ASSERT_EQ(walked.size(), 5001u);
-    for (const std::size_t piece : {std::size_t{64}, std::size_t{100}, std::size_t{4096}})
-        EXPECT_EQ(lineMonths(csv, piece), walked) << "pieces of " << piece;
+    const std::vector<std::string> whole = lineMonths(csv, csv.size() + 1);
+    ASSERT_GT(whole.size(), 5000u);
+    for (const std::size_t chunk : {std::size_t{64}, std::size_t{100}, std::size_t{4096}})
+        EXPECT_EQ(lineMonths(csv, chunk), whole) << "chunks of " << chunk;
 }
 
 TEST(RangeAnswerTest, MissingMonthsAreTheRangesGaps) {

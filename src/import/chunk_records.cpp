@@ -61,13 +61,15 @@ SpotRecord ChunkRecords::completed(const SpotRecord& record, ByteMask known,
     return out;
 }
 
-void ChunkRecords::convert(CsvChunk& chunk, CsvLineConverter& converter) {
+void ChunkRecords::convert(CsvChunk& chunk, CsvLineConverter& converter, LineMonths* months) {
     SpotRecord a = startingRecord(0x00, 1, 0);
     SpotRecord b = startingRecord(0xFF, 2, 1);
     bool settled = false;
     const SpotRecord* partial = nullptr; // a settled record whose line failed
     count_ = 0;
     unsettled_ = 0;
+    if (months != nullptr)
+        months->startChunk();
     failure_ = nullptr;
     try {
         while (count_ < capacity_ && chunk.nextLine()) {
@@ -81,6 +83,8 @@ void ChunkRecords::convert(CsvChunk& chunk, CsvLineConverter& converter) {
                 converter.convertLine(line, record);
                 partial = nullptr;
                 ++count_;
+                if (months != nullptr)
+                    months->addLine(line);
                 continue;
             }
             convertBoth(converter, line, a, b);
@@ -89,6 +93,8 @@ void ChunkRecords::convert(CsvChunk& chunk, CsvLineConverter& converter) {
             known_[count_] = known;
             unsettled_ = ++count_;
             settled = known == kAllKnown;
+            if (months != nullptr)
+                months->addLine(line);
         }
     } catch (...) {
         failure_ = std::current_exception();

@@ -7,6 +7,7 @@
 
 #include "import/csv_chunk.h"
 #include "import/csv_line.h"
+#include "import/line_months.h"
 #include "import/spot_file.h"
 
 // The records of one chunk's lines, converted before the record that precedes
@@ -24,8 +25,10 @@ public:
 
     // Converts the lines of `chunk` with `converter`, as many as there is
     // room for: the rest are left in the chunk. Never throws: a failure (a bad
-    // field, a failed read) ends the chunk and is kept for commit().
-    void convert(CsvChunk& chunk, CsvLineConverter& converter);
+    // field, a failed read) ends the chunk and is kept for commit(). With
+    // `months`, starts it over with the chunk and tells it the line of each
+    // record made.
+    void convert(CsvChunk& chunk, CsvLineConverter& converter, LineMonths* months);
     // Whether the chunk had lines left over when the room ran out.
     bool full() const { return count_ == capacity_; }
 

@@ -48,8 +48,9 @@ public:
     // a record is never copied again straight after its fields were stored
     // one by one, which would cost the processor a wait. `recordBuffer` is
     // the record before the first and ends as the last (or as the failing
-    // line left it).
-    void convertRest(CsvChunk& chunk, CsvLineConverter& converter, SpotRecord& recordBuffer) {
+    // line left it). With `months`, tells it the line of each record made.
+    void convertRest(CsvChunk& chunk, CsvLineConverter& converter, SpotRecord& recordBuffer,
+                     LineMonths* months) {
         // The record the buffer holds by now: the last one built, complete or
         // cut short by a failure.
         const SpotRecord* last = &recordBuffer;
@@ -60,6 +61,8 @@ public:
                 last = &record;
                 converter.convertLine(chunk.line(), record);
                 out_.append();
+                if (months != nullptr)
+                    months->addLine(chunk.line());
                 if (++batchCount_ == kRecordsPerProgress)
                     thousandDone(record);
             }
@@ -129,12 +132,14 @@ void describeFailure(AppError& failure, uint64_t records, const SpotRecord& last
 // chunk to be written next it converts straight into the file; any other goes
 // into records of its own (ChunkRecords), completed once the record before
 // them is known. A chunk of lines far shorter than an archive's may not fit
-// there; the calling thread converts the rest when it writes the chunk.
+// there; the calling thread converts the rest when it writes the chunk. The
+// months of the lines, where they are asked for, go the same way: a chunk's
+// into its slot, appended to the others' as the chunk is written.
 class ChunkPipeline {
 public:
     ChunkPipeline(ByteSource& csv, RecordOutput& output, SpotRecord& recordBuffer,
-                  std::size_t chunkSize)
-        : csv_(csv), output_(output), recordBuffer_(recordBuffer) {
+                  LineMonths* months, std::size_t chunkSize)
+        : csv_(csv), output_(output), recordBuffer_(recordBuffer), months_(months) {
         const std::size_t capacity = chunkSize / kBytesPerStoredRecord + 1;
         for (Slot& slot : slots_) {
             slot.chunk = std::make_unique<CsvChunk>(chunkSize);
@@ -173,6 +178,7 @@ private:
     struct Slot {
         std::unique_ptr<CsvChunk> chunk;
         std::unique_ptr<ChunkRecords> records;
+        LineMonths months;      // of the records' lines, when the import tells months
         bool converted = false; // into `records`, ready to be written
     };
     // Chunks under way at once: one being read, one converted by each
@@ -250,11 +256,11 @@ private:
             next = written_ == index;
         }
         if (next) {
-            output_.convertRest(*slot.chunk, converter, recordBuffer_);
+            output_.convertRest(*slot.chunk, converter, recordBuffer_, months_);
             markWritten();
             return;
         }
-        slot.records->convert(*slot.chunk, converter);
+        slot.records->convert(*slot.chunk, converter, months_ != nullptr ? &slot.months : nullptr);
         {
             const std::lock_guard lock(mutex_);
             slot.converted = true;
@@ -270,11 +276,13 @@ private:
                 return false;
         }
         Slot& slot = slotOf(written_);
+        if (months_ != nullptr)
+            months_->append(slot.months);
         slot.records->commit(recordBuffer_, output_);
         // The helper reads no chunk into this slot before the lines left
         // over have been converted.
         if (slot.records->full())
-            output_.convertRest(*slot.chunk, myConverter_, recordBuffer_);
+            output_.convertRest(*slot.chunk, myConverter_, recordBuffer_, months_);
         {
             const std::lock_guard lock(mutex_);
             slot.converted = false;
@@ -323,6 +331,7 @@ private:
     ByteSource& csv_;
     RecordOutput& output_;
     SpotRecord& recordBuffer_;
+    LineMonths* months_;
     CsvLineConverter myConverter_; // the calling thread's
     Slot slots_[kSlots];
     std::mutex mutex_;
@@ -339,9 +348,9 @@ private:
 } // namespace
 
 void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
-                ProgressSink& progress, std::size_t chunkSize) {
+                ProgressSink& progress, LineMonths* months, std::size_t chunkSize) {
     RecordOutput output(out, progress, recordBuffer);
-    ChunkPipeline(csv, output, recordBuffer, chunkSize).run();
+    ChunkPipeline(csv, output, recordBuffer, months, chunkSize).run();
 }
 
 ImportSummary RunImport(const std::string& csvPath, const std::filesystem::path& dir,
@@ -351,7 +360,7 @@ ImportSummary RunImport(const std::string& csvPath, const std::filesystem::path&
 
 ImportSummary ImportCsvFile(const std::string& csvPath, const std::filesystem::path& recordFile,
                             SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress,
-                            const CsvFilter& filter) {
+                            LineMonths* months) {
     // The CSV first: one that cannot be opened leaves the record file alone.
     if (csvPath == "-")
         reader.big_open_stdin();
@@ -362,12 +371,12 @@ ImportSummary ImportCsvFile(const std::string& csvPath, const std::filesystem::p
     FileSource file(reader.big_file());
     const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(file);
     ByteSource& bytes = decompressor ? *decompressor : static_cast<ByteSource&>(file);
-    HeadTap csv(filter ? filter(bytes) : bytes);
+    HeadTap csv(bytes);
     // On an error the writer's destructor hands every pending record to the
     // file before the error leaves this function.
     SpotFileWriter out = SpotFileWriter::create(recordFile);
     try {
-        ConvertCsv(csv, out, recordBuffer, progress);
+        ConvertCsv(csv, out, recordBuffer, progress, months);
     } catch (AppError& failure) {
         // Records are written in the background: a write that failed there
         // came before this line's error, and is the one to report. A user

@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "core/progress.h"
 #include "import/big_readln.h"
 #include "import/byte_source.h"
+#include "import/line_months.h"
 #include "import/loose_real.h"
 #include "import/spot_file.h"
 
@@ -27,8 +27,10 @@ inline constexpr std::size_t kCsvChunkSize = std::size_t{1} << 17;
 // field 5, 9 or 13 that is no integer, a read or write error) ends the
 // conversion; the records of the lines before it have been handed to `out`,
 // and `recordBuffer` holds what the lines up to the failing one put there.
+// With `months`, appends to it the month of each line made a record of.
 void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
-                ProgressSink& progress, std::size_t chunkSize = kCsvChunkSize);
+                ProgressSink& progress, LineMonths* months = nullptr,
+                std::size_t chunkSize = kCsvChunkSize);
 
 // What an import converted, for a front end's summary.
 struct ImportSummary {
@@ -54,12 +56,8 @@ struct ImportSummary {
 ImportSummary RunImport(const std::string& csvPath, const std::filesystem::path& dir,
                         SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);
 
-// What an import may put between the CSV's bytes (decompressed) and the
-// conversion: a source that hands on the same bytes.
-using CsvFilter = std::function<ByteSource&(ByteSource& csv)>;
-
-// RunImport into the record file `recordFile`, the CSV's bytes read through
-// `filter` when one is given.
+// RunImport into the record file `recordFile`; with `months`, appends to it
+// the month of each line made a record of.
 ImportSummary ImportCsvFile(const std::string& csvPath, const std::filesystem::path& recordFile,
                             SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress,
-                            const CsvFilter& filter);
+                            LineMonths* months);

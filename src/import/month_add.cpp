@@ -9,7 +9,7 @@
 
 #include "core/errors.h"
 #include "import/csv_import.h"
-#include "import/month_tags.h"
+#include "import/line_months.h"
 #include "records/month_library.h"
 
 namespace fs = std::filesystem;
@@ -91,23 +91,20 @@ AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName
                        ProgressSink& progress) {
     Scratch scratch(dir);
     const fs::path converted = scratch.add(kConvertedName);
-    std::unique_ptr<MonthTags> tags;
+    LineMonths months;
     SpotRecord recordBuffer{};
-    ImportCsvFile(csvPath, converted, recordBuffer, reader, progress,
-                  [&tags](ByteSource& csv) -> ByteSource& {
-                      tags = std::make_unique<MonthTags>(csv);
-                      return *tags;
-                  });
+    ImportCsvFile(csvPath, converted, recordBuffer, reader, progress, &months);
 
     AddResult result;
-    const std::vector<MonthTags::Run>& runs = tags->finish();
+    const std::vector<LineMonths::Run>& runs = months.runs();
     std::map<int32_t, int64_t> perMonth;
-    for (const MonthTags::Run& run : runs) {
-        result.lines += run.lines;
-        if (run.monthKey == MonthTags::kUndated)
-            result.undated += run.lines;
+    for (const LineMonths::Run& run : runs) {
+        const auto lines = static_cast<int64_t>(run.lines);
+        result.lines += lines;
+        if (run.monthKey == LineMonths::kUndated)
+            result.undated += lines;
         else
-            perMonth[run.monthKey] += run.lines;
+            perMonth[run.monthKey] += lines;
     }
     const SpotFileReader records = SpotFileReader::open(converted.string());
     if (records.fileSize() != static_cast<uint64_t>(result.lines) * SPOT_RECORD_SIZE)
@@ -145,7 +142,7 @@ AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName
                 info.sources = entry->sources;
             }
             uint64_t line = 0;
-            for (const MonthTags::Run& run : runs) {
+            for (const LineMonths::Run& run : runs) {
                 if (run.monthKey == key)
                     passRecords(records, line, run.lines, taken, buffer.get());
                 line += run.lines;
