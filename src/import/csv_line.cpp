@@ -6,17 +6,12 @@
 
 #include "core/convert.h"
 #include "import/loose_real.h"
+#include "import/word_bytes.h"
 
 namespace {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-uint64_t load8(const char* p) {
-    uint64_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 // The value of the `n` (1 to 8) decimal digits at `text`, all eight bytes
@@ -26,7 +21,7 @@ inline bool digitsValue(const char* text, std::size_t n, uint32_t& value) {
     // The digits go to the high bytes, first digit first; the zero bytes
     // below them read as leading zeros.
     const auto shift = static_cast<unsigned>(8 * (8 - n));
-    const uint64_t v = load8(text) << shift;
+    const uint64_t v = Load8(text) << shift;
     const uint64_t zeros = 0x3030303030303030u & (~uint64_t{0} << shift);
     constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u;
     // '0'..'9' have the high nibble 3, and keep it when 6 is added.
@@ -58,11 +53,6 @@ int8_t lowByte(int32_t value) {
     return static_cast<int8_t>(static_cast<uint8_t>(value & 0xFF));
 }
 
-// The low `bytes` bytes of a word (bytes 0 to 8).
-uint64_t lowBytes(std::size_t bytes) {
-    return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
-}
-
 // The first 6 characters of the field into the locator that starts at byte
 // `offset` of the record; the bytes after a shorter locator stay as they
 // were. One load and one store of 8 bytes, merged under a mask in a
@@ -74,10 +64,10 @@ void storeLocator(std::string_view field, SpotRecord& record, std::size_t offset
     constexpr std::size_t kChars = sizeof(SpotLocator::chars);
     auto* locator = reinterpret_cast<unsigned char*>(&record) + offset;
     const std::size_t length = std::min(field.size(), kChars);
-    const uint64_t mask = lowBytes(length);
+    const uint64_t mask = LowBytes(length);
     uint64_t old = 0;
     std::memcpy(&old, locator + 1, sizeof old);
-    const uint64_t merged = (old & ~mask) | (load8(field.data()) & mask);
+    const uint64_t merged = (old & ~mask) | (Load8(field.data()) & mask);
     std::memcpy(locator + 1, &merged, sizeof merged);
     locator[0] = static_cast<unsigned char>(length);
 }
@@ -104,17 +94,8 @@ SpotDayHour CsvLineConverter::timeOf(std::string_view field) {
 }
 
 void CsvLineConverter::storeTime(std::string_view field, SpotRecord& record) {
-    // Up to 16 characters are compared as two masked words: the field's text
-    // is followed by readable bytes.
-    const std::size_t length = field.size();
-    const uint64_t low = load8(field.data()) & lowBytes(length);
-    const uint64_t high = length > 8 ? load8(field.data() + 8) & lowBytes(length - 8) : 0;
-    if (length != lastTimeLength_ || low != lastTimeLow_ || high != lastTimeHigh_) {
+    if (!lastTimeText_.repeats(field))
         lastTime_ = timeOf(field);
-        lastTimeLength_ = length <= kCachedTimeText ? length : kNoTimeText;
-        lastTimeLow_ = low;
-        lastTimeHigh_ = high;
-    }
     record.day = lastTime_.day;
     record.hour = lastTime_.hour;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "import/csv_chunk.h"
+#include "import/repeated_text.h"
 #include "import/spot_file.h"
 #include "import/spot_time.h"
 
@@ -43,17 +44,12 @@ public:
 
 private:
     static constexpr std::size_t kTimeTextMax = 18;
-    static constexpr std::size_t kCachedTimeText = 16;
-    static constexpr std::size_t kNoTimeText = SIZE_MAX;
 
     SpotDayHour timeOf(std::string_view field);
     void storeTime(std::string_view field, SpotRecord& record);
 
     SpotTimeCache times_;
-    // The last time field's text (up to 16 characters, as two words) and what
-    // it gave: spots of one slot share it.
-    uint64_t lastTimeLow_ = 0;
-    uint64_t lastTimeHigh_ = 0;
-    std::size_t lastTimeLength_ = kNoTimeText;
+    // The last time field and what it gave: spots of one slot share it.
+    RepeatedText lastTimeText_;
     SpotDayHour lastTime_{1, 0};
 };

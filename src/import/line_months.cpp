@@ -52,28 +52,9 @@ void LineMonths::startChunk() {
     month_ = kFollows;
 }
 
-void LineMonths::addLine(const LineSplit& line) {
-    if (line.hasComma && line.commaCount >= 1) {
-        const std::string_view field = line.tail.substr(0, line.commas[0]);
-        if (field != lastField_) {
-            lastField_.assign(field);
-            lastFieldMonth_ = TimeFieldMonth(field);
-        }
-        month_ = lastFieldMonth_;
-    }
-    push(month_, 1);
-}
-
 void LineMonths::append(const LineMonths& chunk) {
     for (const Run& run : chunk.runs_)
         push(run.monthKey == kFollows ? month_ : run.monthKey, run.lines);
     if (chunk.month_ != kFollows)
         month_ = chunk.month_;
-}
-
-void LineMonths::push(int32_t monthKey, uint64_t lines) {
-    if (!runs_.empty() && runs_.back().monthKey == monthKey)
-        runs_.back().lines += lines;
-    else
-        runs_.push_back({monthKey, lines});
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "import/csv_chunk.h"
+#include "import/repeated_text.h"
+
+// The month key of a time field's text as the conversion dates it, or
+// LineMonths::kUndated.
+int32_t TimeFieldMonth(std::string_view field);
 
 // The month of each line the conversion makes a record of, kept as runs of
 // consecutive lines of one month: the record keeps a spot's day and hour,
@@ -38,7 +42,15 @@ public:
     // Starts over with the lines of a chunk, which follow lines not yet known.
     void startChunk();
     // The next line, whose record has been made.
-    void addLine(const LineSplit& line);
+    void addLine(const LineSplit& line) {
+        if (line.hasComma && line.commaCount >= 1) {
+            const std::string_view field = line.tail.substr(0, line.commas[0]);
+            if (!lastField_.repeats(field))
+                lastFieldMonth_ = TimeFieldMonth(field);
+            month_ = lastFieldMonth_;
+        }
+        push(month_, 1);
+    }
     // Appends the lines of `chunk`, the ones before its first time field in
     // the month these lines end in.
     void append(const LineMonths& chunk);
@@ -50,16 +62,16 @@ private:
     // The month of lines that follow lines not yet known.
     static constexpr int32_t kFollows = -2;
 
-    void push(int32_t monthKey, uint64_t lines);
+    void push(int32_t monthKey, uint64_t lines) {
+        if (!runs_.empty() && runs_.back().monthKey == monthKey)
+            runs_.back().lines += lines;
+        else
+            runs_.push_back({monthKey, lines});
+    }
 
     std::vector<Run> runs_;
     int32_t month_ = kUndated; // the month of the time the lines stand at
-    // The last time field seen and its month: the lines of an archive's
-    // 2-minute slot share it.
-    std::string lastField_;
+    // The last time field seen and its month.
+    RepeatedText lastField_;
     int32_t lastFieldMonth_ = kUndated;
 };
-
-// The month key of a time field's text as the conversion dates it, or
-// LineMonths::kUndated.
-int32_t TimeFieldMonth(std::string_view field);
