@@ -10,10 +10,6 @@
 
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The value of the `n` (1 to 8) decimal digits at `text`, all eight bytes
 // at once, with no branch on the length; false when one of them is no digit.
 // Eight bytes are read from `text`.
@@ -82,14 +78,8 @@ static_assert(offsetof(SpotLocator, chars) == 1 &&
 // Whole seconds in plain digits, as the archive writes them, are read here
 // and dated through the hour-slot cache; any other text goes the general way.
 SpotDayHour CsvLineConverter::timeOf(std::string_view field) {
-    int64_t seconds = 0;
-    std::size_t i = 0;
-    if (field.size() <= kTimeTextMax) {
-        for (; i < field.size() && isDigit(field[i]); ++i)
-            seconds = seconds * 10 + (field[i] - '0');
-    }
-    if (i == field.size() && i > 0)
-        return times_.fromSeconds(seconds);
+    if (const std::optional<int64_t> seconds = PlainSpotSeconds(field))
+        return times_.fromSeconds(*seconds);
     return SpotTimeToDayHour(TextToRealLoose(field));
 }
 

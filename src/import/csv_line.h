@@ -43,8 +43,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kTimeTextMax = 18;
-
     SpotDayHour timeOf(std::string_view field);
     void storeTime(std::string_view field, SpotRecord& record);
 

@@ -1,12 +1,14 @@
 #include "import/spot_time.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr int64_t kMsPerDay = kSecondsPerDay * 1000;
 constexpr SpotDayHour kEpoch{1, 0};
+constexpr std::size_t kPlainDigitsMax = 18; // whole seconds that fit in 63 bits
 
 int64_t floorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
@@ -31,15 +33,27 @@ int8_t hourOfDay(int64_t seconds) {
 
 } // namespace
 
-SpotDayHour SpotSecondsToDayHour(int64_t seconds) {
-    if (seconds < kFirstSpotSecond || seconds > kLastSpotSecond)
-        return kEpoch;
-    return {dayOfMonth(floorDiv(seconds, kSecondsPerDay)), hourOfDay(seconds)};
+std::optional<int64_t> PlainSpotSeconds(std::string_view text) {
+    if (text.empty() || text.size() > kPlainDigitsMax)
+        return std::nullopt;
+    int64_t seconds = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        seconds = seconds * 10 + (c - '0');
+    }
+    return seconds;
 }
 
-SpotDayHour SpotTimeToDayHour(double t) {
+std::optional<int64_t> SpotSecondsDayNumber(int64_t seconds) {
+    if (seconds < kFirstSpotSecond || seconds > kLastSpotSecond)
+        return std::nullopt;
+    return floorDiv(seconds, kSecondsPerDay);
+}
+
+std::optional<int64_t> SpotDayNumber(double t) {
     if (!std::isfinite(t))
-        return kEpoch;
+        return std::nullopt;
     // A double has 53 significant bits and 1000 needs 7 more: the product is
     // exact in the 64-bit significand of long double, so the range test and
     // the rounding to milliseconds see the time stamp as it is.
@@ -49,10 +63,22 @@ SpotDayHour SpotTimeToDayHour(double t) {
     const long double ms = std::nearbyint(static_cast<long double>(t) * 1000.0L);
     if (ms < static_cast<long double>(kFirstSpotSecond * 1000) ||
         ms > static_cast<long double>(kLastSpotSecond * 1000 + 999))
+        return std::nullopt;
+    return floorDiv(static_cast<int64_t>(ms), kMsPerDay);
+}
+
+SpotDayHour SpotSecondsToDayHour(int64_t seconds) {
+    const std::optional<int64_t> day = SpotSecondsDayNumber(seconds);
+    if (!day)
         return kEpoch;
-    const auto roundedMs = static_cast<int64_t>(ms);
-    const auto wholeSeconds = static_cast<int64_t>(std::floor(t));
-    return {dayOfMonth(floorDiv(roundedMs, kMsPerDay)), hourOfDay(wholeSeconds)};
+    return {dayOfMonth(*day), hourOfDay(seconds)};
+}
+
+SpotDayHour SpotTimeToDayHour(double t) {
+    const std::optional<int64_t> day = SpotDayNumber(t);
+    if (!day)
+        return kEpoch;
+    return {dayOfMonth(*day), hourOfDay(static_cast<int64_t>(std::floor(t)))};
 }
 
 void SpotTimeCache::refill(int64_t seconds) {

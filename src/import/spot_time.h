@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 // The UTC day of the month and hour that a spot's time stamp falls in.
 struct SpotDayHour {
@@ -14,6 +16,18 @@ struct SpotDayHour {
 // 23:59:59.999 UTC; in seconds since 1970-01-01 00:00 UTC.
 inline constexpr int64_t kFirstSpotSecond = -2209161600;
 inline constexpr int64_t kLastSpotSecond = 253402300799;
+
+// The whole seconds that a time field of the archive's plain form gives: up
+// to 18 decimal digits and nothing else (not empty). Any other text is read
+// as a number (TextToRealLoose).
+std::optional<int64_t> PlainSpotSeconds(std::string_view text);
+
+// The day (counted from 1970-01-01) that a spot of `t` seconds since 1970
+// falls in, taken to the nearest millisecond; nothing for a time stamp
+// outside the datable range, or not finite.
+std::optional<int64_t> SpotDayNumber(double t);
+// The same for a whole number of seconds.
+std::optional<int64_t> SpotSecondsDayNumber(int64_t seconds);
 
 // Day and hour of `t` seconds since 1970. The day is that of `t` taken to the
 // nearest millisecond; the hour counts the whole hours from the start of the
