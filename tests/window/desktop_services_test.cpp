@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
@@ -26,7 +27,12 @@ void pickInDialog(const std::function<void()>& open, const QString& expectedFold
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        // Typed into the name field, as a user does: selectFile() leaves that
+        // field alone once it has the focus, which it gets as soon as the
+        // dialog is active, sooner or later after it shows.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(path);
         static_cast<QDialog*>(dialog)->accept(); // as the Open button does
     });
 }
