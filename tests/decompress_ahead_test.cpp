@@ -80,3 +80,34 @@ TEST(DecompressAheadTest, BackloggedWhileAllButOnePieceWaitOrTheDataHasEnded) {
         readPiece(ahead);
     EXPECT_TRUE(becomesBacklogged(ahead));
 }
+
+// A reader that ran out of pieces sleeps until several are filled, but a
+// slow source (a download through a pipe) must not keep a filled piece from
+// it: after a short wait, one piece is enough.
+TEST(DecompressAheadTest, ASlowSourcesFirstPieceIsReadWithoutTheNext) {
+    constexpr std::size_t kPiece = DecompressAhead::kPieceSize;
+    auto owned = std::make_unique<ReleasedBytes>(kPiece * DecompressAhead::kPieces * 2);
+    ReleasedBytes& source = *owned;
+    DecompressAhead ahead(std::move(owned));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool read = false;
+    std::thread reader([&] {
+        readPiece(ahead);
+        {
+            const std::lock_guard lock(mutex);
+            read = true;
+        }
+        changed.notify_all();
+    });
+    // The reader asleep by now, one piece comes, and nothing more for now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    source.release(kPiece);
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return read; }));
+    }
+    source.release(SIZE_MAX / 2); // lets a reader still waiting, and the thread, end
+    reader.join();
+}

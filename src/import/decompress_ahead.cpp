@@ -21,7 +21,7 @@ DecompressAhead::~DecompressAhead() {
         const std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    pieceTaken_.notify_all();
     thread_.join();
 }
 
@@ -35,31 +35,57 @@ void DecompressAhead::run() {
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stop_ || filled_ - taken_ < kPieces; });
+            if (filled_ - taken_ == kPieces) {
+                threadWants_ = kThreadResumesAt;
+                pieceTaken_.wait(lock, [this] {
+                    return stop_ || kPieces - (filled_ - taken_) >= kThreadResumesAt;
+                });
+                threadWants_ = 0;
+            }
             if (stop_)
                 return;
         }
         // The piece is the thread's until it counts as filled.
         Piece& piece = pieces_[filled_ % kPieces];
         fill(piece);
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
             ++filled_;
             finished_ = piece.last;
+            wake = readerWants_ > 0 && (finished_ || filled_ - taken_ >= readerWants_);
         }
-        changed_.notify_all();
+        if (wake)
+            pieceFilled_.notify_one();
         if (piece.last)
             return;
     }
 }
 
+// Under the lock: whether the reader, asleep, has been given enough.
+bool DecompressAhead::readerCanGoOn() const {
+    return finished_ || filled_ - taken_ >= readerWants_;
+}
+
+// Waits until a piece is filled, and where none is, for several: a reader
+// that would sleep again after every piece would wake each time.
+void DecompressAhead::waitForPieces() {
+    std::unique_lock lock(mutex_);
+    if (filled_ > taken_)
+        return;
+    readerWants_ = kReaderResumesAt;
+    if (!pieceFilled_.wait_for(lock, kReaderPatience, [this] { return readerCanGoOn(); })) {
+        // A slow source (a download through a pipe): the first piece does.
+        readerWants_ = 1;
+        pieceFilled_.wait(lock, [this] { return readerCanGoOn(); });
+    }
+    readerWants_ = 0;
+}
+
 std::size_t DecompressAhead::readSome(void* data, std::size_t size) {
     if (inline_)
         return source_->readSome(data, size);
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return filled_ > taken_; });
-    }
+    waitForPieces();
     // The piece is the reader's until it counts as taken.
     Piece& piece = pieces_[taken_ % kPieces];
     if (offset_ == piece.filled) {
@@ -71,12 +97,15 @@ std::size_t DecompressAhead::readSome(void* data, std::size_t size) {
     std::memcpy(data, piece.bytes.get() + offset_, n);
     offset_ += n;
     if (offset_ == piece.filled && !piece.last) {
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
             ++taken_;
+            wake = threadWants_ > 0 && kPieces - (filled_ - taken_) >= threadWants_;
         }
         offset_ = 0;
-        changed_.notify_all();
+        if (wake)
+            pieceTaken_.notify_one();
     }
     return n;
 }

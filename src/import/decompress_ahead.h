@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -16,10 +17,22 @@
 // decompressor itself would give: the same bytes, and a failure only once
 // the bytes before it have been read. Where the system gives no thread, the
 // reader's thread decompresses.
+//
+// Each side that finds nothing to do sleeps until the other has done several
+// pieces' worth, not one: waking a sleeping thread costs the waker some tens
+// of microseconds on a virtual machine, and where converting outpaces
+// inflating, a wake-up for every piece took a fifteenth of the inflater's time.
 class DecompressAhead final : public ByteSource {
 public:
     static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
     static constexpr std::size_t kPieces = 4;
+    // A reader that ran out of pieces goes on once this many are filled, or
+    // once the first has waited kReaderPatience (a slow pipe), or at the end.
+    static constexpr std::size_t kReaderResumesAt = kPieces - 1;
+    // The thread, finding every piece filled, goes on once this many are
+    // free again.
+    static constexpr std::size_t kThreadResumesAt = kPieces / 2;
+    static constexpr std::chrono::milliseconds kReaderPatience{20};
 
     explicit DecompressAhead(std::unique_ptr<ByteSource> source);
     // Stops the thread, wherever it stands.
@@ -44,13 +57,21 @@ private:
     void run();
     void fill(Piece& piece);
 
+    void waitForPieces();
+    bool readerCanGoOn() const;
+
     std::unique_ptr<ByteSource> source_;
     Piece pieces_[kPieces];
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t filled_ = 0; // pieces the thread has filled
-    std::size_t taken_ = 0;  // pieces the reader is done with
-    std::size_t offset_ = 0; // bytes of the reader's piece handed out
+    std::condition_variable pieceFilled_; // the reader waits on it
+    std::condition_variable pieceTaken_;  // the thread waits on it
+    std::size_t filled_ = 0;              // pieces the thread has filled
+    std::size_t taken_ = 0;               // pieces the reader is done with
+    std::size_t offset_ = 0;              // bytes of the reader's piece handed out
+    // Filled pieces a sleeping reader waits for, free ones a sleeping
+    // thread waits for; 0 while it is awake.
+    std::size_t readerWants_ = 0;
+    std::size_t threadWants_ = 0;
     bool stop_ = false;
     bool finished_ = false; // the thread has filled the last piece
     bool inline_ = false;   // no thread: readSome reads the source
