@@ -7,7 +7,9 @@
 // the text's whole lines.
 // Read in pieces of a few bytes, the decompressor gives the same text and
 // failure; only how far it gets into damaged data before it stops may differ
-// (ISA-L checks a small output space more closely), never what it gives.
+// (ISA-L checks a small output space more closely), never what it gives. So
+// does a gzip file read without a thread ahead, its CRC-32s checked by the
+// source itself rather than by the reader.
 
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +27,9 @@
 #include "fuzz_check.h"
 #include "fuzz_work_dir.h"
 #include "import/csv_import.h"
+#include "import/decompress_ahead.h"
 #include "import/decompressor.h"
+#include "import/gzip_source.h"
 
 namespace {
 
@@ -69,6 +73,23 @@ Decompressed decompress(const std::filesystem::path& path, std::size_t pieceSize
             FUZZ_CHECK(got <= n);
             out.text.append(piece.get(), got);
         }
+    } catch (const AppError& e) {
+        out.error = e.message();
+    }
+    return out;
+}
+
+// A gzip file read on this thread alone, the source checking its CRC-32s
+// itself, where the import leaves them to its reader.
+Decompressed decompressGzipHere(const std::filesystem::path& path) {
+    Decompressed out;
+    FileHandle file = FileHandle::open(path.string(), O_RDONLY);
+    FileSource source(file);
+    GzipSource gzip(source);
+    const auto piece = std::make_unique_for_overwrite<char[]>(DecompressAhead::kPieceSize);
+    try {
+        while (const std::size_t got = gzip.readSome(piece.get(), DecompressAhead::kPieceSize))
+            out.text.append(piece.get(), got);
     } catch (const AppError& e) {
         out.error = e.message();
     }
@@ -148,6 +169,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(pieces.text == d.text);
     else
         FUZZ_CHECK(d.text.starts_with(pieces.text) || pieces.text.starts_with(d.text));
+    if (container == CsvContainer::Gzip) {
+        const Decompressed here = decompressGzipHere(path);
+        FUZZ_CHECK(here.error == d.error);
+        if (d.error.empty())
+            FUZZ_CHECK(here.text == d.text);
+        else
+            FUZZ_CHECK(d.text.starts_with(here.text) || here.text.starts_with(d.text));
+    }
 
     const Imported imported = importFile(path);
     const std::filesystem::path textPath = FuzzWorkDir() / "text.csv";

@@ -2,6 +2,7 @@
 
 #include "compressed_fixtures.h"
 #include "import/compressed_input.h"
+#include "import/decompress_ahead.h"
 #include "import/gzip_source.h"
 #include "import/zip_source.h"
 
@@ -21,6 +22,14 @@ ReadResult ReadGzip(const std::string& bytes, std::size_t piece, std::size_t rea
     MemorySource file(bytes);
     GzipSource gzip(file, piece);
     return ReadAll(gzip, readSize);
+}
+
+// As the import reads it: inflated on a thread of its own, the CRC-32
+// checked by the reader.
+ReadResult ReadGzipAhead(const std::string& bytes, std::size_t piece, std::size_t readSize) {
+    MemorySource file(bytes);
+    DecompressAhead ahead(std::make_unique<GzipSource>(file, piece));
+    return ReadAll(ahead, readSize);
 }
 
 } // namespace
@@ -58,6 +67,10 @@ TEST(GzipSourceTest, RefusesDamagedMembersAfterTheBytesBeforeThem) {
         return bytes;
     };
     const std::string everyField = MemberWithEveryField(text);
+    // A member that fills the inflater's piece exactly: its check comes
+    // with the next piece.
+    const std::string onePiece(DecompressAhead::kPieceSize, 'x');
+    const std::string badOnePiece = flipped(GzipMember(onePiece), GzipMember(onePiece).size() - 6);
     const struct {
         const char* name;
         std::string bytes;
@@ -71,16 +84,24 @@ TEST(GzipSourceTest, RefusesDamagedMembersAfterTheBytesBeforeThem) {
         {"wrong header CRC", flipped(everyField, 29), ""},
         {"name without its end", std::string("\x1f\x8b\x08\x08\0\0\0\0\0\x03name", 14), ""},
         {"wrong CRC-32", flipped(good, good.size() - 8), text},
+        {"wrong CRC-32 of the first member", flipped(good, good.size() - 5) + good, text},
+        {"wrong CRC-32 of the third member", good + good + flipped(good, good.size() - 7),
+         text + text + text},
+        {"wrong CRC-32 of a piece's member", badOnePiece + good, onePiece},
         {"wrong length", flipped(good, good.size() - 1), text},
         {"junk after the member", good + "junk", text},
         {"cut in the trailer", good.substr(0, good.size() - 3), text},
     };
     for (const auto& c : cases)
-        for (const std::size_t piece : {std::size_t{1}, kPiece}) {
-            const ReadResult got = ReadGzip(c.bytes, piece, 1 << 20);
-            EXPECT_EQ(got.error, kCompressedDataDamaged) << c.name << ", pieces of " << piece;
-            EXPECT_TRUE(got.text == c.text) << c.name << ", pieces of " << piece;
-        }
+        for (const std::size_t piece : {std::size_t{1}, kPiece})
+            for (const auto read : {ReadGzip, ReadGzipAhead}) {
+                const ReadResult got = read(c.bytes, piece, 1 << 20);
+                const bool ahead = read == ReadGzipAhead;
+                EXPECT_EQ(got.error, kCompressedDataDamaged)
+                    << c.name << ", pieces of " << piece << ", ahead " << ahead;
+                EXPECT_TRUE(got.text == c.text)
+                    << c.name << ", pieces of " << piece << ", ahead " << ahead;
+            }
 }
 
 // A read error of the file is damage in what it stops: everything inflated

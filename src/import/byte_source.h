@@ -8,6 +8,8 @@
 
 #include "core/file_handle.h"
 
+class CrcChecks;
+
 // Where the import takes the CSV's bytes from: the file itself, or a
 // decompressor in front of it. The conversion reads it in large pieces, one
 // thread after another (never two at once).
@@ -37,6 +39,14 @@ public:
     // reader (a decompressor): that thread sets the pace of the whole
     // import, so a second reader only helps with what it leaves of the cores.
     virtual bool producedAhead() const { return false; }
+
+    // A source that checks its data's CRC-32 leaves the checks to `checks`
+    // from now on and says so; nullptr takes them back. Only before the
+    // first read. Plain data has none to leave.
+    virtual bool leaveCrcChecksTo(CrcChecks* checks) {
+        static_cast<void>(checks);
+        return false;
+    }
 };
 
 // Reads from `source` (anything with readSome, as ByteSource has it) into

@@ -4,13 +4,22 @@
 #include <cstring>
 #include <system_error>
 
+#include <isa-l/crc.h>
+
+#include "core/errors.h"
+
 DecompressAhead::DecompressAhead(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
     for (Piece& piece : pieces_)
         piece.bytes = std::make_unique_for_overwrite<char[]>(kPieceSize);
+    // Before the thread reads: from its first byte on, the source tells
+    // the checks instead of making them.
+    checksCrc_ = source_->leaveCrcChecksTo(this);
     try {
         thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
         inline_ = true;
+        source_->leaveCrcChecksTo(nullptr); // read on this thread, checked there
+        checksCrc_ = false;
     }
 }
 
@@ -27,8 +36,44 @@ DecompressAhead::~DecompressAhead() {
 
 // Fills the piece as far as the data goes; a failure is kept for the reader.
 void DecompressAhead::fill(Piece& piece) {
+    piece.crcChecks.clear();
+    filling_ = &piece;
     piece.filled = ReadAsFarAsItGoes(*source_, piece.bytes.get(), kPieceSize, piece.failure);
     piece.last = piece.filled < kPieceSize;
+}
+
+// On the thread, from within the source's read: the check goes with the
+// piece being filled.
+void DecompressAhead::expect(uint64_t end, uint32_t crc) {
+    filling_->crcChecks.push_back({end, crc});
+}
+
+// The checks that end where the reader stands, made before anything after
+// them is handed out; a failed one fails every read from then on.
+void DecompressAhead::checkCrcsUpTo(const Piece& piece) {
+    for (; nextCrcCheck_ < piece.crcChecks.size(); ++nextCrcCheck_) {
+        const CrcCheck& check = piece.crcChecks[nextCrcCheck_];
+        if (check.end != handedOut_)
+            return;
+        if (check.crc != crc_)
+            crcFailure_ = std::make_exception_ptr(AppError(kCompressedDataDamaged));
+        crc_ = 0;
+        if (crcFailure_)
+            std::rethrow_exception(crcFailure_);
+    }
+}
+
+// Copies the piece's next bytes, up to the next check's end, into `data`.
+std::size_t DecompressAhead::handOut(Piece& piece, char* data, std::size_t size) {
+    std::size_t n = std::min(size, piece.filled - offset_);
+    if (nextCrcCheck_ < piece.crcChecks.size())
+        n = std::min<std::size_t>(n, piece.crcChecks[nextCrcCheck_].end - handedOut_);
+    std::memcpy(data, piece.bytes.get() + offset_, n);
+    if (checksCrc_)
+        crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(data), n);
+    offset_ += n;
+    handedOut_ += n;
+    return n;
 }
 
 void DecompressAhead::run() {
@@ -85,18 +130,20 @@ void DecompressAhead::waitForPieces() {
 std::size_t DecompressAhead::readSome(void* data, std::size_t size) {
     if (inline_)
         return source_->readSome(data, size);
+    if (crcFailure_)
+        std::rethrow_exception(crcFailure_);
     waitForPieces();
     // The piece is the reader's until it counts as taken.
     Piece& piece = pieces_[taken_ % kPieces];
+    checkCrcsUpTo(piece);
     if (offset_ == piece.filled) {
         if (piece.failure)
             std::rethrow_exception(piece.failure);
         return 0; // a piece is read up only when it is the last
     }
-    const std::size_t n = std::min(size, piece.filled - offset_);
-    std::memcpy(data, piece.bytes.get() + offset_, n);
-    offset_ += n;
+    const std::size_t n = handOut(piece, static_cast<char*>(data), size);
     if (offset_ == piece.filled && !piece.last) {
+        nextCrcCheck_ = 0;
         bool wake = false;
         {
             const std::lock_guard lock(mutex_);

@@ -7,8 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "import/byte_source.h"
+#include "import/crc_checks.h"
 
 // A decompressor run on a thread of its own, a few pieces ahead of its
 // reader: inflating, the slow half of a compressed import, goes on without a
@@ -18,11 +20,16 @@
 // the bytes before it have been read. Where the system gives no thread, the
 // reader's thread decompresses.
 //
+// The reader also checks the data's CRC-32 where the decompressor leaves that
+// to it (leaveCrcChecksTo): it copies every byte anyway, and inflating sets
+// the pace; a CRC-32 that is wrong fails the read after its member's bytes,
+// as the decompressor's own check would.
+//
 // Each side that finds nothing to do sleeps until the other has done several
 // pieces' worth, not one: waking a sleeping thread costs the waker some tens
 // of microseconds on a virtual machine, and where converting outpaces
 // inflating, a wake-up for every piece took a fifteenth of the inflater's time.
-class DecompressAhead final : public ByteSource {
+class DecompressAhead final : public ByteSource, private CrcChecks {
 public:
     static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
     static constexpr std::size_t kPieces = 4;
@@ -47,15 +54,25 @@ public:
     bool producedAhead() const override { return !inline_; }
 
 private:
+    struct CrcCheck {
+        uint64_t end; // in the data
+        uint32_t crc;
+    };
     struct Piece {
         std::unique_ptr<char[]> bytes;
         std::size_t filled = 0;
         bool last = false;          // the data ends in it, or a read failed
         std::exception_ptr failure; // the read after `filled` bytes failed
+        // Told while the piece was filled, in the order of their ends; each
+        // ends within the piece or where it starts.
+        std::vector<CrcCheck> crcChecks;
     };
 
     void run();
     void fill(Piece& piece);
+    void expect(uint64_t end, uint32_t crc) override;
+    void checkCrcsUpTo(const Piece& piece);
+    std::size_t handOut(Piece& piece, char* data, std::size_t size);
 
     void waitForPieces();
     bool readerCanGoOn() const;
@@ -68,6 +85,15 @@ private:
     std::size_t filled_ = 0;              // pieces the thread has filled
     std::size_t taken_ = 0;               // pieces the reader is done with
     std::size_t offset_ = 0;              // bytes of the reader's piece handed out
+    Piece* filling_ = nullptr;            // the thread's piece
+    // The reader's CRC-32 checks: whether it makes them, the bytes it has
+    // handed out, their CRC-32 since the last check, the next check of its
+    // piece, and the first that failed.
+    bool checksCrc_ = false;
+    uint64_t handedOut_ = 0;
+    uint32_t crc_ = 0;
+    std::size_t nextCrcCheck_ = 0;
+    std::exception_ptr crcFailure_;
     // Filled pieces a sleeping reader waits for, free ones a sleeping
     // thread waits for; 0 while it is awake.
     std::size_t readerWants_ = 0;

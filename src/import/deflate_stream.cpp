@@ -13,10 +13,10 @@ DeflateStream::DeflateStream() : state_(std::make_unique<inflate_state>()) {
 
 DeflateStream::~DeflateStream() = default;
 
-void DeflateStream::reset() {
+void DeflateStream::reset(bool withCrc) {
     isal_inflate_init(state_.get());
     // Raw deflate; ISA-L keeps the gzip CRC-32 of the output, which zip uses too.
-    state_->crc_flag = ISAL_GZIP_NO_HDR;
+    state_->crc_flag = withCrc ? ISAL_GZIP_NO_HDR : ISAL_DEFLATE;
     length_ = 0;
     ended_ = false;
     failure_ = nullptr;

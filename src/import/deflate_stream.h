@@ -19,8 +19,9 @@ public:
     DeflateStream(const DeflateStream&) = delete;
     DeflateStream& operator=(const DeflateStream&) = delete;
 
-    // Starts a new stream.
-    void reset();
+    // Starts a new stream, keeping the CRC-32 of its output unless
+    // `withCrc` is false.
+    void reset(bool withCrc = true);
     // Inflates from `in` into `out` until `size` bytes are there or the
     // stream ends; returns how many. Invalid deflate data, or input that ends
     // before the stream does, throws "Compressed data is damaged", and a read
@@ -28,7 +29,7 @@ public:
     // before it have been returned.
     std::size_t inflate(CompressedInput& in, void* out, std::size_t size);
     bool ended() const { return ended_; }
-    // CRC-32 and length of everything inflated since reset().
+    // CRC-32 (when kept) and length of everything inflated since reset().
     uint32_t crc() const;
     uint64_t length() const { return length_; }
 

@@ -2,6 +2,8 @@
 
 #include <isa-l/crc.h>
 
+#include "import/crc_checks.h"
+
 namespace {
 
 constexpr uint8_t kId1 = 0x1f;
@@ -44,13 +46,17 @@ void GzipSource::readHeader() {
         }
     if ((flags & kHeaderCrc) != 0 && in_.readLe16() != (headerCrc_ & 0xffff))
         ThrowDamaged();
-    deflate_.reset();
+    deflate_.reset(crcChecks_ == nullptr);
 }
 
 void GzipSource::checkTrailer() {
     const uint32_t crc = in_.readLe32();
     const uint32_t length = in_.readLe32();
-    if (crc != deflate_.crc() || length != static_cast<uint32_t>(deflate_.length()))
+    if (length != static_cast<uint32_t>(deflate_.length()))
+        ThrowDamaged();
+    if (crcChecks_ != nullptr)
+        crcChecks_->expect(produced_, crc);
+    else if (crc != deflate_.crc())
         ThrowDamaged();
 }
 
@@ -65,6 +71,7 @@ std::size_t GzipSource::produce(void* data, std::size_t size) {
             break;
         case Stage::Body: {
             const std::size_t n = deflate_.inflate(in_, data, size);
+            produced_ += n;
             if (deflate_.ended())
                 stage_ = Stage::Trailer;
             if (n > 0)

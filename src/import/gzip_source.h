@@ -12,11 +12,17 @@
 // CRC-32 and length against its trailer; anything after a member other than
 // another member is damage. Every failure of the data throws "Compressed data
 // is damaged" after the bytes inflated before it; a read error of the file
-// throws its own message.
+// throws its own message. The CRC-32 checks can be left to the reader
+// (leaveCrcChecksTo): each is then told where its member's data ends.
 class GzipSource final : public CompressedSource {
 public:
     explicit GzipSource(RewindableSource& file, std::size_t pieceSize = CompressedInput::kPieceSize)
         : in_(file, pieceSize) {}
+
+    bool leaveCrcChecksTo(CrcChecks* checks) override {
+        crcChecks_ = checks;
+        return true;
+    }
 
 private:
     enum class Stage { Header, Body, Trailer, End };
@@ -30,4 +36,6 @@ private:
     DeflateStream deflate_;
     Stage stage_ = Stage::Header;
     uint32_t headerCrc_ = 0;
+    uint64_t produced_ = 0;          // bytes of the data given so far
+    CrcChecks* crcChecks_ = nullptr; // nullptr: checked here
 };
