@@ -198,7 +198,7 @@ private:
                 const std::lock_guard lock(pipeline_.mutex_);
                 pipeline_.stopped_ = true;
             }
-            pipeline_.changed_.notify_all();
+            pipeline_.helperWork_.notify_all();
         }
 
     private:
@@ -217,6 +217,27 @@ private:
     bool helperCanTake() const { return helpWanted_ && canTake(); }
     bool allWritten() const { return end_ != kNoEnd && written_ > end_; }
     bool nextConverted() { return written_ < taken_ && slotOf(written_).converted; }
+    // Under the lock: whether the calling thread, or a helper, has waited
+    // long enough.
+    bool callerMayGoOn() { return allWritten() || nextConverted() || canTake(); }
+    bool helperMayGoOn() const { return stopped_ || end_ != kNoEnd || helperCanTake(); }
+
+    // Under the lock, after a change: which of the threads asleep it lets
+    // go on. Only those are woken: a thread woken to find nothing to do
+    // costs its waker a system call, and on a virtual machine a message to
+    // another processor, some tens of microseconds, at every chunk.
+    struct Wake {
+        bool caller = false;
+        bool helper = false;
+    };
+    Wake wakeFor() { return {callerWaits_ && callerMayGoOn(), helperWaits_ && helperMayGoOn()}; }
+    // Outside the lock.
+    void wake(Wake wake) {
+        if (wake.caller)
+            callerWork_.notify_one();
+        if (wake.helper)
+            helperWork_.notify_one();
+    }
     bool ended() {
         const std::lock_guard lock(mutex_);
         return end_ != kNoEnd;
@@ -234,6 +255,7 @@ private:
         }
         CsvChunk& chunk = *slotOf(index).chunk;
         chunk.read(csv_, index == 0 ? nullptr : slotOf(index - 1).chunk.get());
+        Wake woken;
         {
             const std::lock_guard lock(mutex_);
             reading_ = false;
@@ -241,8 +263,9 @@ private:
                 end_ = index;
             // Checked after each read, by the data's producer's measure.
             helpWanted_ = csv_.backlogged();
+            woken = wakeFor();
         }
-        changed_.notify_all();
+        wake(woken);
         return index;
     }
 
@@ -261,11 +284,13 @@ private:
             return;
         }
         slot.records->convert(*slot.chunk, converter, months_ != nullptr ? &slot.months : nullptr);
+        Wake woken;
         {
             const std::lock_guard lock(mutex_);
             slot.converted = true;
+            woken = wakeFor();
         }
-        changed_.notify_all();
+        wake(woken);
     }
 
     // Writes the next chunk if it has been converted; on the calling thread.
@@ -292,18 +317,22 @@ private:
     }
 
     void markWritten() {
+        Wake woken;
         {
             const std::lock_guard lock(mutex_);
             ++written_;
+            woken = wakeFor();
         }
-        changed_.notify_all();
+        wake(woken);
     }
 
     // Blocks the calling thread until there is something for it to do;
     // false once every chunk has been written.
     bool waitForWork() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return allWritten() || nextConverted() || canTake(); });
+        callerWaits_ = true;
+        callerWork_.wait(lock, [this] { return callerMayGoOn(); });
+        callerWaits_ = false;
         return !allWritten();
     }
 
@@ -322,7 +351,9 @@ private:
                 continue;
             }
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stopped_ || end_ != kNoEnd || helperCanTake(); });
+            helperWaits_ = true;
+            helperWork_.wait(lock, [this] { return helperMayGoOn(); });
+            helperWaits_ = false;
             if (!helperCanTake())
                 return;
         }
@@ -335,13 +366,16 @@ private:
     CsvLineConverter myConverter_; // the calling thread's
     Slot slots_[kSlots];
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable callerWork_; // the calling thread waits on it
+    std::condition_variable helperWork_; // the helper waits on it
     // Guarded by mutex_:
     uint64_t taken_ = 0;    // chunks read or being read
     uint64_t written_ = 0;  // chunks whose records the file has
     uint64_t end_ = kNoEnd; // the number of the last chunk, once read
     bool reading_ = false;
     bool stopped_ = false;
+    bool callerWaits_ = false; // asleep in waitForWork
+    bool helperWaits_ = false; // asleep in help
     bool helpWanted_ = true;
 };
 
