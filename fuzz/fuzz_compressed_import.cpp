@@ -52,22 +52,16 @@ struct Decompressed {
     std::string error;
 };
 
-// Everything the decompressor gives, in pieces of `pieceSize` bytes, or of 1
-// to 13 bytes by turns when it is 0.
-Decompressed decompress(const std::filesystem::path& path, std::size_t pieceSize) {
-    Decompressed out;
-    FileHandle file = FileHandle::open(path.string(), O_RDONLY);
-    FileSource source(file);
-    const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(source);
-    if (!decompressor)
-        return out;
+// Everything `decompressor` gives into `out`, in pieces of `pieceSize` bytes,
+// or of 1 to 13 bytes by turns when it is 0.
+void readAll(ByteSource& decompressor, std::size_t pieceSize, Decompressed& out) {
     out.compressed = true;
     const std::size_t bufferSize = pieceSize == 0 ? 13 : pieceSize;
     const auto piece = std::make_unique_for_overwrite<char[]>(bufferSize);
     try {
         for (std::size_t n = pieceSize == 0 ? 1 : pieceSize;;
              n = pieceSize == 0 ? n % bufferSize + 1 : pieceSize) {
-            const std::size_t got = decompressor->readSome(piece.get(), n);
+            const std::size_t got = decompressor.readSome(piece.get(), n);
             if (got == 0)
                 break;
             FUZZ_CHECK(got <= n);
@@ -76,6 +70,15 @@ Decompressed decompress(const std::filesystem::path& path, std::size_t pieceSize
     } catch (const AppError& e) {
         out.error = e.message();
     }
+}
+
+// The file as the import's decompressor gives it, in pieces as readAll.
+Decompressed decompress(const std::filesystem::path& path, std::size_t pieceSize) {
+    Decompressed out;
+    FileHandle file = FileHandle::open(path.string(), O_RDONLY);
+    FileSource source(file);
+    if (const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(source))
+        readAll(*decompressor, pieceSize, out);
     return out;
 }
 
@@ -86,13 +89,7 @@ Decompressed decompressGzipHere(const std::filesystem::path& path) {
     FileHandle file = FileHandle::open(path.string(), O_RDONLY);
     FileSource source(file);
     GzipSource gzip(source);
-    const auto piece = std::make_unique_for_overwrite<char[]>(DecompressAhead::kPieceSize);
-    try {
-        while (const std::size_t got = gzip.readSome(piece.get(), DecompressAhead::kPieceSize))
-            out.text.append(piece.get(), got);
-    } catch (const AppError& e) {
-        out.error = e.message();
-    }
+    readAll(gzip, DecompressAhead::kPieceSize, out);
     return out;
 }
 

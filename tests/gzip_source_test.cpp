@@ -70,7 +70,8 @@ TEST(GzipSourceTest, RefusesDamagedMembersAfterTheBytesBeforeThem) {
     // A member that fills the inflater's piece exactly: its check comes
     // with the next piece.
     const std::string onePiece(DecompressAhead::kPieceSize, 'x');
-    const std::string badOnePiece = flipped(GzipMember(onePiece), GzipMember(onePiece).size() - 6);
+    const std::string onePieceMember = GzipMember(onePiece);
+    const std::string badOnePiece = flipped(onePieceMember, onePieceMember.size() - 6);
     const struct {
         const char* name;
         std::string bytes;

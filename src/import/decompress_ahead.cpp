@@ -81,11 +81,11 @@ void DecompressAhead::run() {
         {
             std::unique_lock lock(mutex_);
             if (filled_ - taken_ == kPieces) {
-                threadWants_ = kThreadResumesAt;
+                threadWaits_ = true;
                 pieceTaken_.wait(lock, [this] {
                     return stop_ || kPieces - (filled_ - taken_) >= kThreadResumesAt;
                 });
-                threadWants_ = 0;
+                threadWaits_ = false;
             }
             if (stop_)
                 return;
@@ -148,7 +148,7 @@ std::size_t DecompressAhead::readSome(void* data, std::size_t size) {
         {
             const std::lock_guard lock(mutex_);
             ++taken_;
-            wake = threadWants_ > 0 && kPieces - (filled_ - taken_) >= threadWants_;
+            wake = threadWaits_ && kPieces - (filled_ - taken_) >= kThreadResumesAt;
         }
         offset_ = 0;
         if (wake)

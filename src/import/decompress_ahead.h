@@ -94,10 +94,10 @@ private:
     uint32_t crc_ = 0;
     std::size_t nextCrcCheck_ = 0;
     std::exception_ptr crcFailure_;
-    // Filled pieces a sleeping reader waits for, free ones a sleeping
-    // thread waits for; 0 while it is awake.
+    // Filled pieces a sleeping reader waits for, 0 while it is awake; and
+    // whether the thread sleeps until kThreadResumesAt pieces are free.
     std::size_t readerWants_ = 0;
-    std::size_t threadWants_ = 0;
+    bool threadWaits_ = false;
     bool stop_ = false;
     bool finished_ = false; // the thread has filled the last piece
     bool inline_ = false;   // no thread: readSome reads the source

@@ -15,7 +15,8 @@ DeflateStream::~DeflateStream() = default;
 
 void DeflateStream::reset(bool withCrc) {
     isal_inflate_init(state_.get());
-    // Raw deflate; ISA-L keeps the gzip CRC-32 of the output, which zip uses too.
+    // Raw deflate; ISA-L keeps the gzip CRC-32 of the output, which zip uses
+    // too, unless the reader of the output checks it.
     state_->crc_flag = withCrc ? ISAL_GZIP_NO_HDR : ISAL_DEFLATE;
     length_ = 0;
     ended_ = false;
