@@ -6,18 +6,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
+#include <zlib.h>
 
 #include "core/errors.h"
 #include "import/byte_source.h"
 
 // `bytes` in pieces of at most `piece` bytes. A read at `failAt` or beyond
-// fails with "I/O error 5" (as EIO does); without `rewindable` it is a pipe.
+// fails with "I/O error 5" (as EIO does), and so does a read at an offset of
+// bytes from `failAt` on; without `rewindable` it is a pipe.
 class MemorySource final : public RewindableSource {
 public:
     explicit MemorySource(std::string bytes, std::size_t piece = SIZE_MAX)
@@ -39,6 +42,16 @@ public:
             return false;
         offset_ = static_cast<std::size_t>(offset);
         return true;
+    }
+    bool readsAtOffsets() const override { return rewindable; }
+    std::size_t readAt(uint64_t offset, void* data, std::size_t size) override {
+        const std::size_t from =
+            std::min<std::size_t>(static_cast<std::size_t>(offset), bytes_.size());
+        const std::size_t n = std::min(size, bytes_.size() - from);
+        if (from + n > failAt)
+            throw AppError("I/O error 5");
+        std::memcpy(data, bytes_.data() + from, n);
+        return n;
     }
 
 private:
@@ -87,6 +100,26 @@ inline std::string Deflate(std::string_view text, bool final = true) {
     return out;
 }
 
+// Made by zlib, as the published archives are: gzip with `windowBits` 31,
+// raw deflate with -15. A lower `memLevel` makes shorter blocks.
+inline std::string Zlib(std::string_view text, int level, int strategy, int windowBits,
+                        int memLevel = 8) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, windowBits, memLevel, strategy) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&z, Z_FINISH);
+    deflateEnd(&z);
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    out.resize(z.total_out);
+    return out;
+}
+
 inline std::string Le16(uint32_t v) {
     return {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)};
 }
@@ -117,6 +150,12 @@ inline std::string ArchiveLines(int count, int first = 0) {
                 std::to_string(x % 31) + ",14.0971,DL" + std::to_string(x % 997) + ",JO62," +
                 std::to_string(x % 40) + ",0,6000,300,14,2.2.2,0\n";
     }
+    return text;
+}
+
+// Lines like an archive's, long enough for dozens of deflate blocks.
+inline const std::string& LongText() {
+    static const std::string text = ArchiveLines(20000);
     return text;
 }
 

@@ -46,3 +46,19 @@ bool FileSource::rewind(uint64_t offset) {
     headBegin_ = headEnd_ = 0;
     return true;
 }
+
+std::size_t FileSource::readAt(uint64_t offset, void* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(file_.fd(), static_cast<char*>(data) + done, size - done,
+                                start_ + static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ThrowFileError(errno);
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}

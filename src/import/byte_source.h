@@ -78,6 +78,18 @@ public:
     // Reads on from `offset` bytes after the data's start; false when the
     // data cannot be read again (a pipe, a terminal). Read errors as readSome.
     virtual bool rewind(uint64_t offset) = 0;
+
+    // Whether readAt works: the data is a file that can be read anywhere.
+    virtual bool readsAtOffsets() const { return false; }
+    // Up to `size` bytes from `offset` bytes after the data's start, fewer
+    // only at its end, from any thread and without moving where readSome
+    // reads on. Read errors throw the file's message.
+    virtual std::size_t readAt(uint64_t offset, void* data, std::size_t size) {
+        static_cast<void>(offset);
+        static_cast<void>(data);
+        static_cast<void>(size);
+        return 0;
+    }
 };
 
 // The open CSV file as a ByteSource. Its first bytes can be looked at before
@@ -97,6 +109,8 @@ public:
     std::size_t readSome(void* data, std::size_t size) override;
 
     bool rewind(uint64_t offset) override;
+    bool readsAtOffsets() const override { return start_ >= 0; }
+    std::size_t readAt(uint64_t offset, void* data, std::size_t size) override;
 
 private:
     FileHandle& file_;
