@@ -9,7 +9,8 @@
 // failure; only how far it gets into damaged data before it stops may differ
 // (ISA-L checks a small output space more closely), never what it gives. So
 // does a gzip file read without a thread ahead, its CRC-32s checked by the
-// source itself rather than by the reader.
+// source itself rather than by the reader, and one split into parts of a few
+// bytes, each decoded by a helper wherever a block starts in it.
 
 #include <cstdint>
 #include <cstdio>
@@ -93,6 +94,18 @@ Decompressed decompressGzipHere(const std::filesystem::path& path) {
     return out;
 }
 
+// A gzip file read as the import reads it, in parts of `partSize` bytes
+// that helpers decode wherever they can.
+Decompressed decompressGzipSplit(const std::filesystem::path& path, std::size_t partSize) {
+    Decompressed out;
+    FileHandle file = FileHandle::open(path.string(), O_RDONLY);
+    FileSource source(file);
+    DecompressAhead ahead(std::make_unique<GzipSource>(source, CompressedInput::kPieceSize,
+                                                       SplitSharing{partSize, 2, true}));
+    readAll(ahead, DecompressAhead::kPieceSize, out);
+    return out;
+}
+
 struct Imported {
     std::string records;
     std::string error;
@@ -167,12 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
         FUZZ_CHECK(d.text.starts_with(pieces.text) || pieces.text.starts_with(d.text));
     if (container == CsvContainer::Gzip) {
-        const Decompressed here = decompressGzipHere(path);
-        FUZZ_CHECK(here.error == d.error);
-        if (d.error.empty())
-            FUZZ_CHECK(here.text == d.text);
-        else
-            FUZZ_CHECK(d.text.starts_with(here.text) || here.text.starts_with(d.text));
+        for (const Decompressed& other :
+             {decompressGzipHere(path), decompressGzipSplit(path, 64 + size % 193)}) {
+            FUZZ_CHECK(other.error == d.error);
+            if (d.error.empty())
+                FUZZ_CHECK(other.text == d.text);
+            else
+                FUZZ_CHECK(d.text.starts_with(other.text) || other.text.starts_with(d.text));
+        }
     }
 
     const Imported imported = importFile(path);

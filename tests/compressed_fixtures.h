@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,18 +44,31 @@ public:
         offset_ = static_cast<std::size_t>(offset);
         return true;
     }
-    bool readsAtOffsets() const override { return rewindable; }
-    std::size_t readAt(uint64_t offset, void* data, std::size_t size) override {
-        const std::size_t from =
-            std::min<std::size_t>(static_cast<std::size_t>(offset), bytes_.size());
-        const std::size_t n = std::min(size, bytes_.size() - from);
-        if (from + n > failAt)
-            throw AppError("I/O error 5");
-        std::memcpy(data, bytes_.data() + from, n);
-        return n;
+    std::unique_ptr<OffsetReader> offsetReader() override {
+        if (!rewindable)
+            return nullptr;
+        return std::make_unique<Reader>(bytes_, failAt);
     }
 
 private:
+    // The bytes read at offsets, failing from `failAt` on as reads do.
+    class Reader final : public OffsetReader {
+    public:
+        Reader(std::string_view bytes, std::size_t failAt) : bytes_(bytes), failAt_(failAt) {}
+        std::size_t readAt(uint64_t offset, void* data, std::size_t size) override {
+            const std::size_t from = std::min<std::size_t>(offset, bytes_.size());
+            const std::size_t n = std::min(size, bytes_.size() - from);
+            if (from + n > failAt_)
+                throw AppError("I/O error 5");
+            std::memcpy(data, bytes_.data() + from, n);
+            return n;
+        }
+
+    private:
+        std::string_view bytes_;
+        std::size_t failAt_;
+    };
+
     std::string bytes_;
     std::size_t piece_;
     std::size_t offset_ = 0;

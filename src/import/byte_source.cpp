@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/errors.h"
@@ -47,18 +48,43 @@ bool FileSource::rewind(uint64_t offset) {
     return true;
 }
 
-std::size_t FileSource::readAt(uint64_t offset, void* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pread(file_.fd(), static_cast<char*>(data) + done, size - done,
-                                start_ + static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ThrowFileError(errno);
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
+namespace {
+
+class DescriptorReader final : public OffsetReader {
+public:
+    DescriptorReader(int fd, off_t start) : fd_(fd), start_(start) {}
+    ~DescriptorReader() override { ::close(fd_); }
+    DescriptorReader(const DescriptorReader&) = delete;
+    DescriptorReader& operator=(const DescriptorReader&) = delete;
+
+    std::size_t readAt(uint64_t offset, void* data, std::size_t size) override {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = pread(fd_, static_cast<char*>(data) + done, size - done,
+                                    start_ + static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                ThrowFileError(errno);
+            if (n == 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
     }
-    return done;
+
+private:
+    int fd_;
+    off_t start_;
+};
+
+} // namespace
+
+std::unique_ptr<OffsetReader> FileSource::offsetReader() {
+    if (start_ < 0)
+        return nullptr;
+    const int fd = fcntl(file_.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr; // no descriptor to spare: read on one thread
+    return std::make_unique<DescriptorReader>(fd, start_);
 }

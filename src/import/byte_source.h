@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string_view>
 #include <sys/types.h>
 
@@ -71,6 +72,17 @@ std::size_t ReadAsFarAsItGoes(Source& source, char* data, std::size_t size,
     return filled;
 }
 
+// The data read at any offset, from any thread, as long as the reader lives:
+// whatever becomes of the source it came from (a file closed once it has
+// been read to its end, its descriptor's number given to the next file).
+class OffsetReader {
+public:
+    virtual ~OffsetReader() = default;
+    // Up to `size` bytes from `offset` bytes after the data's start, fewer
+    // only at its end. Read errors throw the file's message.
+    virtual std::size_t readAt(uint64_t offset, void* data, std::size_t size) = 0;
+};
+
 // A ByteSource that may be read again from an earlier place: a zip archive
 // without a ".csv" member goes back to its first member.
 class RewindableSource : public ByteSource {
@@ -79,17 +91,9 @@ public:
     // data cannot be read again (a pipe, a terminal). Read errors as readSome.
     virtual bool rewind(uint64_t offset) = 0;
 
-    // Whether readAt works: the data is a file that can be read anywhere.
-    virtual bool readsAtOffsets() const { return false; }
-    // Up to `size` bytes from `offset` bytes after the data's start, fewer
-    // only at its end, from any thread and without moving where readSome
-    // reads on. Read errors throw the file's message.
-    virtual std::size_t readAt(uint64_t offset, void* data, std::size_t size) {
-        static_cast<void>(offset);
-        static_cast<void>(data);
-        static_cast<void>(size);
-        return 0;
-    }
+    // A reader of the data at any offset, for other threads, or nullptr
+    // where the data cannot be read so (a pipe).
+    virtual std::unique_ptr<OffsetReader> offsetReader() { return nullptr; }
 };
 
 // The open CSV file as a ByteSource. Its first bytes can be looked at before
@@ -109,8 +113,8 @@ public:
     std::size_t readSome(void* data, std::size_t size) override;
 
     bool rewind(uint64_t offset) override;
-    bool readsAtOffsets() const override { return start_ >= 0; }
-    std::size_t readAt(uint64_t offset, void* data, std::size_t size) override;
+    // On a descriptor of its own (dup), where the file is seekable.
+    std::unique_ptr<OffsetReader> offsetReader() override;
 
 private:
     FileHandle& file_;

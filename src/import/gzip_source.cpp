@@ -46,7 +46,7 @@ void GzipSource::readHeader() {
         }
     if ((flags & kHeaderCrc) != 0 && in_.readLe16() != (headerCrc_ & 0xffff))
         ThrowDamaged();
-    deflate_.reset(crcChecks_ == nullptr);
+    deflate_.reset(in_, crcChecks_ == nullptr);
 }
 
 void GzipSource::checkTrailer() {

@@ -4,7 +4,7 @@
 
 #include "import/compressed_input.h"
 #include "import/compressed_source.h"
-#include "import/deflate_stream.h"
+#include "import/split_inflate.h"
 
 // The CSV inside a gzip file: one member after another (as pigz and the
 // concatenation of gzip files make them), each inflated by ISA-L. Each
@@ -16,8 +16,15 @@
 // (leaveCrcChecksTo): each is then told where its member's data ends.
 class GzipSource final : public CompressedSource {
 public:
-    explicit GzipSource(RewindableSource& file, std::size_t pieceSize = CompressedInput::kPieceSize)
-        : in_(file, pieceSize) {}
+    // Where the CRC-32 checks are left to the reader, a member of a file
+    // that can be read at offsets is inflated by helper threads as well, as
+    // `sharing` says (SplitInflate).
+    explicit GzipSource(RewindableSource& file, std::size_t pieceSize = CompressedInput::kPieceSize,
+                        SplitSharing sharing = {})
+        : in_(file, pieceSize), deflate_(file, sharing) {}
+
+    // Parts whose output a helper gave instead of ISA-L (SplitInflate::partsUsed).
+    uint64_t partsUsed() const { return deflate_.partsUsed(); }
 
     bool leaveCrcChecksTo(CrcChecks* checks) override {
         crcChecks_ = checks;
@@ -33,7 +40,7 @@ private:
     void checkTrailer();
 
     CompressedInput in_;
-    DeflateStream deflate_;
+    SplitInflate deflate_;
     Stage stage_ = Stage::Header;
     uint32_t headerCrc_ = 0;
     uint64_t produced_ = 0;          // bytes of the data given so far
