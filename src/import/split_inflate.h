@@ -15,7 +15,7 @@
 
 // How the helpers of a SplitInflate and ISA-L share a stream.
 struct SplitSharing {
-    static constexpr std::size_t kPartSize = std::size_t{512} << 10;
+    static constexpr std::size_t kPartSize = std::size_t{256} << 10;
     std::size_t partSize = kPartSize; // compressed bytes
     unsigned helpers = 0; // 0: as many as the cores allow, up to SplitInflate::kMaxHelpers
     // A helper takes every part, and ISA-L waits for each: for tests and
