@@ -267,7 +267,9 @@ public:
     BlockEnd decode(const Huffman& literals, const Huffman& distances);
 
 private:
-    // Room for one more match, with slack for copies eight bytes at a time.
+    BlockEnd decodeWith(BitReader& in, const Huffman& literals, const Huffman& distances);
+
+    // Room for one more match, with slack for copies eight symbols at a time.
     static constexpr std::size_t kRoom = kMaxMatch + 8;
 
     BitReader& in_;
@@ -275,46 +277,55 @@ private:
     std::size_t& lowestWindowIndex_;
 };
 
+// The reader is copied in and out: a local one stays in registers, where
+// the caller's, written through a reference, went to memory every symbol.
 BlockEnd CodedBlock::decode(const Huffman& literals, const Huffman& distances) {
+    BitReader in = in_;
+    const BlockEnd end = decodeWith(in, literals, distances);
+    in_ = in;
+    return end;
+}
+
+BlockEnd CodedBlock::decodeWith(BitReader& in, const Huffman& literals, const Huffman& distances) {
     constexpr std::size_t kGrowth = std::size_t{1} << 16;
     uint16_t* out = symbols_.room(kGrowth);
     uint16_t* limit = out + kGrowth; // room is asked for again before it
     for (;;) {
-        if (in_.loadedPastEnd())
+        if (in.loadedPastEnd())
             return BlockEnd::OutOfData;
-        in_.refill();
+        in.refill();
         if (static_cast<std::size_t>(limit - out) < kRoom) {
             symbols_.resize(static_cast<std::size_t>(out - symbols_.data()));
             out = symbols_.room(kGrowth);
             limit = out + kGrowth;
         }
         unsigned length = 0;
-        unsigned symbol = literals.decode(in_.peek(), length);
-        in_.drop(length);
+        unsigned symbol = literals.decode(in.peek(), length);
+        in.drop(length);
         if (symbol < 256) {
             // A second code fits in the bits at hand; a match after it
             // needs them refilled.
             *out++ = static_cast<uint16_t>(symbol);
-            symbol = literals.decode(in_.peek(), length);
-            in_.drop(length);
+            symbol = literals.decode(in.peek(), length);
+            in.drop(length);
             if (symbol < 256) {
                 *out++ = static_cast<uint16_t>(symbol);
                 continue;
             }
-            in_.refill();
+            in.refill();
         }
         if (symbol == kEndOfBlock)
             break;
         symbol -= 257;
         if (symbol >= kLengthSymbols)
             return BlockEnd::Invalid;
-        const std::size_t matchLength = kLengthBase[symbol] + in_.take(kLengthExtra[symbol]);
-        const unsigned distanceSymbol = distances.decode(in_.peek(), length);
-        in_.drop(length);
+        const std::size_t matchLength = kLengthBase[symbol] + in.take(kLengthExtra[symbol]);
+        const unsigned distanceSymbol = distances.decode(in.peek(), length);
+        in.drop(length);
         if (distanceSymbol >= kMaxDistanceSymbols)
             return BlockEnd::Invalid;
         const std::size_t distance =
-            kDistanceBase[distanceSymbol] + in_.take(kDistanceExtra[distanceSymbol]);
+            kDistanceBase[distanceSymbol] + in.take(kDistanceExtra[distanceSymbol]);
 
         const uint16_t* begin = symbols_.data();
         const auto done = static_cast<std::size_t>(out - begin);
@@ -328,9 +339,13 @@ BlockEnd CodedBlock::decode(const Huffman& literals, const Huffman& distances) {
             left -= fromWindow;
         }
         const uint16_t* from = out - distance;
-        if (distance >= 4) {
-            // Four at a time: each four read were written before, and the
-            // few written past the match's end are overwritten next.
+        if (distance >= 8) {
+            // Eight (or four) at a time: each read were written before, and
+            // the few written past the match's end are overwritten next.
+            for (std::size_t k = 0; k < left; k += 8)
+                std::memcpy(out + k, from + k, 8 * sizeof(uint16_t));
+            out += left;
+        } else if (distance >= 4) {
             for (std::size_t k = 0; k < left; k += 4)
                 std::memcpy(out + k, from + k, 4 * sizeof(uint16_t));
             out += left;
