@@ -139,6 +139,23 @@ void FileHandle::writeAll(const void* data, std::size_t size) {
         done += writeSome(bytes + done, size - done);
 }
 
+std::size_t FileHandle::readAt(uint64_t offset, void* data, std::size_t size) const {
+    char* bytes = static_cast<char*>(data);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd_, bytes + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowFileError(errno);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
 uint64_t FileHandle::size() const {
     struct stat st {};
     if (fstat(fd_, &st) != 0)

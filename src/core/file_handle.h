@@ -47,6 +47,9 @@ public:
     // At least one byte of `size` > 0; a full disk fails with "Disk full".
     std::size_t writeSome(const void* data, std::size_t size);
     void writeAll(const void* data, std::size_t size);
+    // Up to `size` bytes from byte `offset` of the file (pread(2)), fewer
+    // only at its end, without moving where readSome reads on.
+    std::size_t readAt(uint64_t offset, void* data, std::size_t size) const;
     uint64_t size() const;
     // Closes the descriptor, reporting a failure. An interrupted close
     // (EINTR) is no failure: Linux has closed the descriptor by then.

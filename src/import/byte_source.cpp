@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/errors.h"
 
@@ -52,29 +53,14 @@ namespace {
 
 class DescriptorReader final : public OffsetReader {
 public:
-    DescriptorReader(int fd, off_t start) : fd_(fd), start_(start) {}
-    ~DescriptorReader() override { ::close(fd_); }
-    DescriptorReader(const DescriptorReader&) = delete;
-    DescriptorReader& operator=(const DescriptorReader&) = delete;
+    DescriptorReader(FileHandle file, off_t start) : file_(std::move(file)), start_(start) {}
 
     std::size_t readAt(uint64_t offset, void* data, std::size_t size) override {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = pread(fd_, static_cast<char*>(data) + done, size - done,
-                                    start_ + static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                ThrowFileError(errno);
-            if (n == 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
+        return file_.readAt(static_cast<uint64_t>(start_) + offset, data, size);
     }
 
 private:
-    int fd_;
+    FileHandle file_; // a duplicate of the source's descriptor
     off_t start_;
 };
 
@@ -83,8 +69,8 @@ private:
 std::unique_ptr<OffsetReader> FileSource::offsetReader() {
     if (start_ < 0)
         return nullptr;
-    const int fd = fcntl(file_.fd(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
+    FileHandle duplicate(fcntl(file_.fd(), F_DUPFD_CLOEXEC, 0));
+    if (!duplicate.isOpen())
         return nullptr; // no descriptor to spare: read on one thread
-    return std::make_unique<DescriptorReader>(fd, start_);
+    return std::make_unique<DescriptorReader>(std::move(duplicate), start_);
 }

@@ -139,6 +139,16 @@ void SplitInflate::release(Part* part) {
         part->state = Part::State::Free;
 }
 
+// The stream has ended: no part is wanted any more, nor taken.
+void SplitInflate::endStream() {
+    ended_ = true;
+    stopPart_ = current_ = nullptr;
+    const std::lock_guard lock(mutex_);
+    for (auto& part : parts_)
+        release(part.get());
+    mainIndex_ = UINT64_MAX - kMaxLead;
+}
+
 // Under the lock.
 SplitInflate::Part* SplitInflate::partAt(uint64_t index) {
     for (auto& part : parts_)
@@ -149,8 +159,7 @@ SplitInflate::Part* SplitInflate::partAt(uint64_t index) {
 
 // Under the lock: the lowest part far enough ahead of the calling thread
 // that a helper is done with it before ISA-L would get there.
-bool SplitInflate::claim(std::unique_lock<std::mutex>& lock, Part*& part) {
-    static_cast<void>(lock);
+bool SplitInflate::claim(Part*& part) {
     Part* free = nullptr;
     for (auto& p : parts_)
         if (p->state == Part::State::Free)
@@ -188,7 +197,7 @@ void SplitInflate::help() {
     std::unique_lock lock(mutex_);
     for (;;) {
         Part* part = nullptr;
-        work_.wait(lock, [&] { return stop_ || claim(lock, part); });
+        work_.wait(lock, [&] { return stop_ || claim(part); });
         if (stop_)
             return;
         done_.notify_all(); // a patient caller waits for parts to be taken
@@ -336,14 +345,8 @@ std::size_t SplitInflate::inflate(CompressedInput& in, void* out, std::size_t si
             atNominalStart_ = false;
         }
         const std::size_t n = inflateWithIsal(in, bytes, size);
-        if (isal_.ended()) {
-            ended_ = true;
-            const std::lock_guard lock(mutex_);
-            for (auto& part : parts_)
-                release(part.get());
-            mainIndex_ = UINT64_MAX - kMaxLead;
-            stopPart_ = nullptr;
-        }
+        if (isal_.ended())
+            endStream();
         if (n > 0 || ended_)
             return n;
         // Stopped: at a part's first block, or where a part is to be chosen.
@@ -485,15 +488,14 @@ void SplitInflate::leavePart(CompressedInput& in) {
     Part* part = current_;
     current_ = nullptr;
     const uint64_t end = part->end;
-    std::unique_lock lock(mutex_);
-    release(part);
     if (part->final) {
-        lock.unlock();
-        ended_ = true;
+        endStream();
         if (!in.rewind((end + 7) / 8))
             ThrowDamaged();
         return;
     }
+    std::unique_lock lock(mutex_);
+    release(part);
     nextIndex_ = part->index + 1;
     if (Part* next = partAt(nextIndex_); next != nullptr) {
         done_.wait(lock, [&] { return next->state != Part::State::Searching; });

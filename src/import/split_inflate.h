@@ -62,12 +62,13 @@ private:
 
     void startHelpers();
     void help();
-    bool claim(std::unique_lock<std::mutex>& lock, Part*& part);
+    bool claim(Part*& part);
     void decode(Part& part);
     void finish(Part& part, bool decoded);
     void measureHelper(const Part& part);
     Part* partAt(uint64_t index);
     void release(Part* part);
+    void endStream();
     uint64_t indexAt(uint64_t bit) const;
 
     std::size_t inflateWithIsal(CompressedInput& in, uint8_t* out, std::size_t size);
@@ -88,27 +89,27 @@ private:
     bool split_ = false; // this stream is split
     bool ended_ = false;
     uint64_t length_ = 0;
-    uint64_t streamStart_ = 0; // byte of the file where the stream starts
-    // The part whose nominal start ISA-L stops at next, to choose there.
-    uint64_t nextIndex_ = 1;
-    bool atNominalStart_ = false; // ISA-L stopped at that part's nominal start
+    uint64_t streamStart_ = 0;    // byte of the file where the stream starts
+    bool atNominalStart_ = false; // ISA-L stopped at the next part's nominal start
     Part* stopPart_ = nullptr;    // ISA-L stops at this part's first block
     Part* current_ = nullptr;     // the part handed out
     std::size_t currentOffset_ = 0;
     std::unique_ptr<Window> window_;
     std::unique_ptr<deflate_blocks::SymbolBytes> symbolBytes_;
-    // ISA-L's pace, and the helpers', in compressed bits a second.
-    double isalRate_ = 0;
-    double helperRate_ = 0;
 
-    // Shared with the helpers.
+    // Shared with the helpers, under the lock.
     std::mutex mutex_;
     std::condition_variable work_; // the helpers wait for parts to decode
     std::condition_variable done_; // the calling thread waits for a part
     std::vector<std::unique_ptr<Part>> parts_;
-    uint64_t generation_ = 0;            // a new stream: every part before is void
-    uint64_t mainIndex_ = 0;             // the part the calling thread is in
+    // The part whose nominal start ISA-L stops at next, to choose there, and
+    // the last the calling thread has chosen for (used or passed).
+    uint64_t nextIndex_ = 1;
+    uint64_t mainIndex_ = 0;
     uint64_t fileEndIndex_ = UINT64_MAX; // no part starts at or after it
+    // ISA-L's pace, and the helpers', in compressed bits a second.
+    double isalRate_ = 0;
+    double helperRate_ = 0;
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };

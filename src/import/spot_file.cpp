@@ -1,7 +1,6 @@
 #include "import/spot_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -195,23 +194,7 @@ SpotFileReader SpotFileReader::open(const std::string& path) {
 }
 
 std::size_t SpotFileReader::readAt(uint64_t index, SpotRecord* out, std::size_t count) const {
-    char* bytes = reinterpret_cast<char*>(out);
-    const std::size_t wanted = count * SPOT_RECORD_SIZE;
-    const auto start = static_cast<off_t>(index * SPOT_RECORD_SIZE);
-    std::size_t got = 0;
-    while (got < wanted) {
-        const ssize_t n =
-            pread(file_.fd(), bytes + got, wanted - got, start + static_cast<off_t>(got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowFileError(errno);
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return got / SPOT_RECORD_SIZE;
+    return file_.readAt(index * SPOT_RECORD_SIZE, out, count * SPOT_RECORD_SIZE) / SPOT_RECORD_SIZE;
 }
 
 void SpotFileReader::read(SpotRecord& record) {
