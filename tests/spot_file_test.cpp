@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <vector>
 
 #include "error_message.h"
 #include "import/spot_file.h"
@@ -51,6 +52,55 @@ TEST(SpotFileTest, RecordsRoundTripByteForByte) {
     reader.read(r);
     EXPECT_EQ(r.rxLoc.text(), "JN18");
     EXPECT_TRUE(reader.atEnd());
+}
+
+// Records reach the file in the order given, however they are handed over
+// (one by one, built in place, in runs of any length) and across flushes
+// that end in the middle of a piece: several times the writer's buffers in
+// all, over an old file being freed meanwhile.
+TEST(SpotFileTest, ManyRecordsArriveInOrderHoweverTheyAreHandedOver) {
+    constexpr uint32_t kCount = 400000;
+    const auto numbered = [](uint32_t i) {
+        SpotRecord r = MakeRecord(1, 0, "EM89bt", "JN18", 0, 0, 14);
+        std::memcpy(r.rxLoc.chars, &i, sizeof i);
+        return r;
+    };
+    TempDir dir;
+    const std::string path = dir.file("spotlane.dat");
+    writeRecords(path, 300000);
+    {
+        SpotFileWriter writer = SpotFileWriter::create(path);
+        std::vector<SpotRecord> run;
+        uint32_t i = 0;
+        while (i < kCount) {
+            switch (i % 7) {
+            case 0: // a run of up to 20,000 records, not a multiple of anything
+                run.clear();
+                for (uint32_t n = 1 + i % 20011; n > 0 && i < kCount; --n)
+                    run.push_back(numbered(i++));
+                writer.write(run.data(), run.size());
+                break;
+            case 3:
+                writer.slot() = numbered(i++);
+                writer.append();
+                break;
+            case 5:
+                if (i % 50000 < 7)
+                    writer.flush();
+                writer.write(numbered(i++));
+                break;
+            default:
+                writer.write(numbered(i++));
+            }
+        }
+        writer.close();
+    }
+    SpotFileReader reader = SpotFileReader::open(path);
+    ASSERT_EQ(reader.fileSize(), uint64_t{kCount} * SPOT_RECORD_SIZE);
+    std::vector<SpotRecord> back(kCount);
+    ASSERT_EQ(reader.readAt(0, back.data(), kCount), kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(bytesOf(back[i]), bytesOf(numbered(i))) << "record " << i;
 }
 
 TEST(SpotFileTest, EmptyFileIsAtEndAndCannotBeRead) {
