@@ -174,11 +174,8 @@ bool SplitInflate::claim(Part*& part) {
     // Never a part the calling thread has passed: it would hold its slot.
     const uint64_t first = std::max(mainIndex_ + lead, nextIndex_);
     for (uint64_t index = first; index < first + parts_.size() && index < fileEndIndex_; ++index) {
-        bool taken = false;
-        for (auto& p : parts_)
-            taken = taken || (p->state != Part::State::Free && p->index == index && !p->abandoned);
-        if (taken)
-            continue;
+        if (partAt(index) != nullptr)
+            continue; // a helper has it already
         free->state = Part::State::Searching;
         free->abandoned = false;
         free->index = index;
