@@ -24,6 +24,7 @@ done
 # undated line; its March spots alone are the month.
 { head -n 20 "$arch/2024-02.csv"; echo "1,,x"; cat "$arch/2024-03.csv"; } >"$arch/2024-03s.csv"
 gzip -c "$arch/2024-03s.csv" >"$arch/2024-03s.csv.gz"
+gzip -c "$arch/2024-03.csv" >"$arch/2024-03.csv.gz"
 cat "$arch/2024-01.csv" "$arch/2024-02.csv" >"$arch/jan-feb.csv"
 tac "$arch/2024-01.csv" >"$arch/jan-reversed.csv"
 head -n 15000 "$arch/2024-05.csv" >"$arch/may-1.csv"
@@ -69,7 +70,9 @@ cases=(
     "day range|jan-feb.csv 2024-03.csv|2024-01=2024-01.csv 2024-02=2024-02.csv 2024-03=2024-03.csv|2024-01 2024-03||--daylo 5 --dayhi 12"
     "records out of order|jan-reversed.csv|2024-01=2024-01.csv|2024-01 2024-01||--daylo 5 --dayhi 12"
     "no spots on the path|2024-04.csv 2024-05.csv|2024-04=2024-04.csv 2024-05=2024-05.csv|2024-04 2024-05||"
-    "one call, two inputs of a month|may-1.csv may-2.csv|2024-05=2024-05.csv|2024-05 2024-05||--km1 800 --km2 800"
+    "one call, two inputs of a month: the later one|may-1.csv may-2.csv|2024-05=may-2.csv|2024-05 2024-05||--km1 800 --km2 800"
+    "one call, a month in two files|2024-03.csv 2024-03.csv.gz|2024-03=2024-03.csv|2024-03 2024-03||"
+    "one call, a month twice beside another|2024-03.csv jan-feb.csv 2024-03.csv.gz|2024-01=2024-01.csv 2024-02=2024-02.csv 2024-03=2024-03.csv|2024-01 2024-03||"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r name calls checks range missing settings <<<"$case"
@@ -111,6 +114,45 @@ run -C "$lib" months
 check "months lists each month" \
     "2024-01      40000 spots  days 1-31        760000 bytes  $arch/2024-01.csv
 2024-03      40000 spots  days 1-31        760000 bytes  $arch/2024-03s.csv.gz" "$out"
+# A month is replaced by each input that holds it, within one call too, and
+# its sources name the input stored; the last day listed is the latest, in
+# whatever order the records come; undated lines are told without strays.
+lib2=$work/lib2
+mkdir "$lib2"
+{ echo "1,,x"; cat "$arch/2024-01.csv"; } >"$arch/jan-undated.csv"
+run -C "$lib2" add "$arch/2024-03.csv" "$arch/2024-03.csv.gz" "$arch/jan-reversed.csv" \
+    "$arch/jan-undated.csv"
+check "add summary of replaced months" \
+    "$arch/2024-03.csv: 2024-03 40000 spots
+$arch/2024-03.csv.gz: 2024-03 40000 spots (replaces $arch/2024-03.csv)
+$arch/jan-reversed.csv: 2024-01 40000 spots
+$arch/jan-undated.csv: 2024-01 40000 spots (replaces $arch/jan-reversed.csv); not stored: 0 spots of months under 1% of the input, 1 undated" \
+    "$out"
+run -C "$lib2" add "$arch/jan-reversed.csv"
+run -C "$lib2" months
+check "months lists the inputs stored" \
+    "2024-01      40000 spots  days 1-31        760000 bytes  $arch/jan-reversed.csv
+2024-03      40000 spots  days 1-31        760000 bytes  $arch/2024-03.csv.gz" "$out"
+check "only the files of the months stored are left" \
+    "spotlane-2024-01.dat spotlane-2024-03.b.dat spotlane-months.txt" "$(ls "$lib2" | xargs)"
+
+# A library written before the manifest named the months' files opens, and
+# takes new months beside the old.
+old=$work/old
+mkdir "$old"
+cp "$lib2/spotlane-2024-03.b.dat" "$old/spotlane-2024-03.dat"
+printf '# spotlane library of months: month, records, first day, last day, added (UTC), sources
+2024-03\t40000\t1\t31\t2024-04-01T10:00:00Z\tmarch.csv\n' >"$old/spotlane-months.txt"
+"$cli" -C "$old" add "$arch/2024-01.csv" "$arch/may-2.csv" >/dev/null
+run -C "$old" months
+check "an old library opens and grows" \
+    "2024-01      40000 spots  days 1-31        760000 bytes  $arch/2024-01.csv
+2024-03      40000 spots  days 1-31        760000 bytes  march.csv
+2024-05      25000 spots  days 12-31       475000 bytes  $arch/may-2.csv" "$out"
+"$cli" -C "$old" add "$arch/2024-03s.csv.gz" >/dev/null
+check "its month replaced" "spotlane-2024-01.dat spotlane-2024-03.b.dat spotlane-2024-05.dat spotlane-months.txt" \
+    "$(ls "$old" | xargs)"
+
 check "a month file is a record file" yes \
     "$(cmp -s "$lib/spotlane-2024-01.dat" <("$cli" -C "$work/ref" import "$arch/2024-01.csv" &&
         cat "$work/ref/spotlane.dat") && echo yes)"
@@ -149,6 +191,23 @@ for e in "${errors[@]}"; do
     check "scan $args: message" "$message" "$err"
 done
 check "a refused name is left alone" "$before" "$(md5sum "$lib"/spotlane-2024-03.dat)"
+
+# Each month file must hold the records the manifest tells: one more whole
+# record is a damaged library for the listing and the scan; a partial last
+# record fails the scan as it fails the plain scan.
+cp -r "$lib2" "$work/damaged"
+printf '%019d' 0 >>"$work/damaged/spotlane-2024-03.b.dat"
+for command in months "scan --from 2024-01 --to 2024-03"; do
+    # shellcheck disable=SC2086
+    run -C "$work/damaged" $command
+    check "$command on a month with a record too many" \
+        "1 spotlane-cli: The library is damaged: $work/damaged/spotlane-2024-03.b.dat holds 40001 records where the list of months says 40000." \
+        "$status $err"
+done
+truncate -s -1 "$work/damaged/spotlane-2024-03.b.dat"
+run -C "$work/damaged" scan --from 2024-01 --to 2024-03
+check "scan of a month with a partial last record" \
+    "1 spotlane-cli: Read beyond end of file." "$status $err"
 
 # The per-month CSV: 216 rows per held month, the grid CSV's rows.
 run -C "$lib" scan --from 2024-01 --to 2024-05 --by-month - --stdout

@@ -8,10 +8,12 @@
 
 #include "core/progress.h"
 #include "core/year_month.h"
+#include "error_message.h"
 #include "import/csv_import.h"
 #include "import/line_months.h"
 #include "path/range_answer.h"
 #include "path/range_export.h"
+#include "records/month_library.h"
 #include "temp_dir.h"
 
 namespace {
@@ -145,6 +147,96 @@ TEST(LineMonthsTest, SmallChunksAndOneWholeChunkAgree) {
     ASSERT_GT(whole.size(), 5000u);
     for (const std::size_t chunk : {std::size_t{64}, std::size_t{100}, std::size_t{4096}})
         EXPECT_EQ(lineMonths(csv, chunk), whole) << "chunks of " << chunk;
+}
+
+// Source names hold any byte: what WriteLibrary writes, ReadLibrary reads
+// back unchanged, the escapes' own backslash and text "\x41" too.
+TEST(MonthLibraryTest, SourceNamesSurviveTheManifest) {
+    const std::vector<std::string> names = {"C:\\wspr\\2024-03.csv",
+                                            "tab\there",
+                                            "\\x41",
+                                            "\\x4",
+                                            "line\nfeed\r",
+                                            std::string("nul\0byte", 8),
+                                            "\x7f\x1f",
+                                            "Grüße 2024-03.csv.gz",
+                                            "-",
+                                            "x\\"};
+    const TempDir dir;
+    std::vector<LibraryMonth> months;
+    for (int i = 0; i < static_cast<int>(names.size()); ++i)
+        months.push_back({YearMonth{2020, 1 + i},
+                          19 * i,
+                          i,
+                          2 * i,
+                          "2024-04-01T10:00:00Z",
+                          MonthFileName(YearMonth{2020, 1 + i}),
+                          {names[i], "second"}});
+    months.back().file = NewMonthFileName(months.back().month, months);
+    WriteLibrary(dir.path(), months);
+    const std::vector<LibraryMonth> read = ReadLibrary(dir.path());
+    ASSERT_EQ(read.size(), months.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].sources, months[i].sources) << names[i];
+        EXPECT_EQ(read[i].month, months[i].month);
+        EXPECT_EQ(read[i].records, months[i].records);
+        EXPECT_EQ(read[i].firstDay, months[i].firstDay);
+        EXPECT_EQ(read[i].lastDay, months[i].lastDay);
+        EXPECT_EQ(read[i].added, months[i].added);
+        EXPECT_EQ(read[i].file, months[i].file);
+    }
+    EXPECT_EQ(read.back().file, "spotlane-2020-10.b.dat");
+}
+
+// A manifest of this version and one written before manifests named the
+// months' files (each month then in "spotlane-YYYY-MM.dat"); every line
+// that cannot be trusted makes the library damaged.
+TEST(MonthLibraryTest, ManifestsAreReadOrRefusedAsDamaged) {
+    const std::string heading = "# spotlane library of months: month, records, first day, last "
+                                "day, added (UTC), file, sources\n";
+    const std::string oldHeading = "# spotlane library of months: month, records, first day, "
+                                   "last day, added (UTC), sources\n";
+    const std::string march = "2024-03\t38\t1\t31\t2024-04-01T10:00:00Z\t";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> files; // the months' files, empty when damaged
+    } cases[] = {
+        {"this version",
+         heading + march + "spotlane-2024-03.b.dat\ta.csv\n",
+         {"spotlane-2024-03.b.dat"}},
+        {"an old library", oldHeading + march + "a.csv\tb.csv\n", {"spotlane-2024-03.dat"}},
+        {"an old library, no heading", march + "a.csv\n", {"spotlane-2024-03.dat"}},
+        {"a month listed twice",
+         heading + march + "spotlane-2024-03.dat\ta.csv\n" + march + "spotlane-2024-03.b.dat\tb\n",
+         {}},
+        {"a month listed twice, old", oldHeading + march + "a.csv\n" + march + "b.csv\n", {}},
+        {"no source", heading + march + "spotlane-2024-03.dat\n", {}},
+        {"no file field", heading + march + "a.csv\n", {}},
+        {"no added field", oldHeading + "2024-03\t38\t1\t31\ta.csv\n", {}},
+        {"another month's file", heading + march + "spotlane-2024-04.dat\ta.csv\n", {}},
+        {"a file elsewhere", heading + march + "../spotlane-2024-03.dat\ta.csv\n", {}},
+        {"records no number", heading + "2024-03\tmany\t1\t31\tT\tspotlane-2024-03.dat\ta\n", {}},
+        {"no month", heading + "2024-13\t38\t1\t31\tT\tspotlane-2024-13.dat\ta\n", {}},
+        {"a broken escape", heading + march + "spotlane-2024-03.dat\ta\\x4\n", {}},
+        {"no line feed at the end", heading + march + "spotlane-2024-03.dat\ta.csv", {}},
+    };
+    for (const auto& c : cases) {
+        const TempDir dir;
+        dir.write(kManifestFileName, c.text);
+        std::vector<LibraryMonth> months;
+        const std::string message = MessageOf([&] { months = ReadLibrary(dir.path()); });
+        if (c.files.empty()) {
+            EXPECT_EQ(message,
+                      "The library's list of months is damaged: " + dir.file(kManifestFileName))
+                << c.name;
+            continue;
+        }
+        ASSERT_EQ(message, "(no error)") << c.name;
+        ASSERT_EQ(months.size(), c.files.size()) << c.name;
+        EXPECT_EQ(months[0].file, c.files[0]) << c.name;
+        EXPECT_EQ(months[0].records, 38) << c.name;
+    }
 }
 
 TEST(RangeAnswerTest, MissingMonthsAreTheRangesGaps) {

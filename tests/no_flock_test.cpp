@@ -17,6 +17,7 @@
 #include "error_message.h"
 #include "import/csv_import.h"
 #include "path/scan.h"
+#include "records/month_library.h"
 #include "temp_dir.h"
 
 namespace {
@@ -69,6 +70,19 @@ TEST(NoFlockTest, ImportAndScanWorkWithoutLocks) {
               }),
               "(no error)");
     EXPECT_NE(report.find("from which 2 were found"), std::string::npos) << report;
+}
+
+// Without a lock, another add may be writing the files a killed add would
+// have left: the library's lock then removes none of them.
+TEST(NoFlockTest, WithoutALockNothingIsTakenForALeftover) {
+    const TempDir dir;
+    const char* const names[] = {kAddScratchFileName, "spotlane-months.txt.new",
+                                 "spotlane-2024-03.dat"};
+    for (const char* name : names)
+        dir.write(name, "being written");
+    LockLibrary(dir.path(), true).close();
+    for (const char* name : names)
+        EXPECT_EQ(dir.read(name), "being written") << name;
 }
 
 } // namespace

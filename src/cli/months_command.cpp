@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <filesystem>
-#include <set>
 
 #include "cli/commands.h"
 #include "cli/standard_output.h"
@@ -19,7 +18,7 @@ std::string sourceName(const std::string& input) {
     return input == "-" ? "standard input" : input;
 }
 
-// "2024-03 1999870 spots, 2024-04 12 spots (with the earlier input's)"
+// "2024-03 1999870 spots (replaces 2024-03.csv), 2024-04 12 spots"
 std::string addSummary(const std::string& input, const AddResult& result) {
     std::string line = TerminalText(sourceName(input)) + ": ";
     if (result.months.empty())
@@ -27,8 +26,8 @@ std::string addSummary(const std::string& input, const AddResult& result) {
     const char* separator = "";
     for (const AddResult::Month& m : result.months) {
         line += separator + m.month.text() + " " + std::to_string(m.records) + " spots";
-        if (m.joined)
-            line += " (added to the month's earlier input)";
+        if (!m.replaced.empty())
+            line += " (replaces " + TerminalText(m.replaced) + ")";
         separator = ", ";
     }
     if (result.strays > 0 || result.undated > 0)
@@ -42,7 +41,7 @@ std::string addSummary(const std::string& input, const AddResult& result) {
 
 void AddCommand(const std::string& dir, const std::vector<std::string>& inputs) {
     const FileHandle lock = LockLibrary(dir, true);
-    std::set<YearMonth> monthsOfCall;
+    MonthsOfCall monthsOfCall;
     BigReadln reader;
     std::size_t done = 0;
     for (const std::string& input : inputs) {

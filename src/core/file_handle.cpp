@@ -169,11 +169,11 @@ void FileHandle::close() {
         ThrowFileError(errno);
 }
 
-void FileHandle::lockOrFail(bool exclusive) {
+bool FileHandle::lockOrFail(bool exclusive) {
     const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     for (;;) {
         if (flock(fd_, operation) == 0)
-            return;
+            return true;
         switch (errno) {
         case EINTR:
             continue;
@@ -182,11 +182,17 @@ void FileHandle::lockOrFail(bool exclusive) {
         case ENOLCK:
         case EINVAL:
         case EOPNOTSUPP:
-            return; // no locks here: the file is used as it always was
+            return false; // no locks here: the file is used as it always was
         default:
             ThrowFileError(errno);
         }
     }
+}
+
+void FileHandle::sync() {
+    while (fsync(fd_) != 0)
+        if (errno != EINTR)
+            ThrowFileError(errno);
 }
 
 void IgnoreFileSizeSignal() {

@@ -57,8 +57,10 @@ public:
     // flock(2) without waiting, on this open file (shared or exclusive);
     // fails with "File is in use by another command" when another open of the
     // file holds a lock that conflicts. On a file system without locks it
-    // does nothing. Closing the file releases the lock.
-    void lockOrFail(bool exclusive);
+    // does nothing and answers false. Closing the file releases the lock.
+    bool lockOrFail(bool exclusive);
+    // fsync(2): the file's data, and a folder's names, on the disk.
+    void sync();
 
 private:
     int fd_ = -1;

@@ -1,13 +1,17 @@
 #include "import/month_add.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
 
+#include <fcntl.h>
+
 #include "core/errors.h"
+#include "core/file_handle.h"
 #include "import/csv_import.h"
 #include "import/line_months.h"
 #include "records/month_library.h"
@@ -16,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kConvertedName = "spotlane-add.tmp";
 constexpr std::size_t kCopyRecords = 65536;
 
 // Files the input has written beside the library, removed unless kept.
@@ -40,6 +43,18 @@ private:
     fs::path dir_;
     std::vector<fs::path> files_;
 };
+
+// The file's data on the disk, before a manifest names it.
+void SyncFile(const fs::path& path) {
+    FileHandle file = FileHandle::open(path.string(), O_RDONLY);
+    file.sync();
+    file.close();
+}
+
+void RemoveQuietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
 
 std::string utcNow() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -87,10 +102,10 @@ void passRecords(const SpotFileReader& in, uint64_t first, uint64_t count, Month
 } // namespace
 
 AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName,
-                       const fs::path& dir, std::set<YearMonth>& monthsOfCall, BigReadln& reader,
+                       const fs::path& dir, MonthsOfCall& monthsOfCall, BigReadln& reader,
                        ProgressSink& progress) {
     Scratch scratch(dir);
-    const fs::path converted = scratch.add(kConvertedName);
+    const fs::path converted = scratch.add(kAddScratchFileName);
     LineMonths months;
     SpotRecord recordBuffer{};
     ImportCsvFile(csvPath, converted, recordBuffer, reader, progress, &months);
@@ -113,7 +128,6 @@ AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName
     std::vector<LibraryMonth> library = ReadLibrary(dir);
     const std::string added = utcNow();
     const auto buffer = std::make_unique<SpotRecord[]>(kCopyRecords);
-    std::vector<std::pair<fs::path, fs::path>> renames; // new file -> month file
     std::vector<LibraryMonth> stored;
     for (const auto& [key, count] : perMonth) {
         if (count * 100 < result.lines * kMonthSharePercent) {
@@ -121,26 +135,21 @@ AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName
             continue;
         }
         const YearMonth month = YearMonth::fromKey(key);
-        const fs::path file = dir / MonthFileName(month);
-        const bool joined = monthsOfCall.contains(month);
-        auto entry = std::find_if(library.begin(), library.end(),
-                                  [month](const LibraryMonth& m) { return m.month == month; });
-        LibraryMonth info{month, 0, 0, 0, added, {}};
+        // Never a name the manifest uses: the month's file stays as it is
+        // until the new manifest names this one.
+        const std::string name = NewMonthFileName(month, library);
+        const fs::path fresh = scratch.add(name);
         MonthRecords taken;
-        fs::path fresh;
-        if (!joined && count == result.lines) {
+        if (count == result.lines) {
             // The whole input is this month: its record file is the month's.
             passRecords(records, 0, static_cast<uint64_t>(count), taken, buffer.get());
-            fresh = converted;
+            SyncFile(converted);
+            if (std::rename(converted.c_str(), fresh.c_str()) != 0)
+                ThrowFileError(errno);
         } else {
-            fresh = scratch.add(MonthFileName(month) + ".new");
+            RemoveQuietly(fresh); // no month's file: never written through a link
             SpotFileWriter out = SpotFileWriter::create(fresh.string());
             taken.out = &out;
-            if (joined && entry != library.end()) {
-                const SpotFileReader earlier = SpotFileReader::open(file.string());
-                passRecords(earlier, 0, earlier.fileSize() / SPOT_RECORD_SIZE, taken, buffer.get());
-                info.sources = entry->sources;
-            }
             uint64_t line = 0;
             for (const LineMonths::Run& run : runs) {
                 if (run.monthKey == key)
@@ -148,31 +157,37 @@ AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName
                 line += run.lines;
             }
             out.close();
+            SyncFile(fresh);
         }
-        info.records = taken.records;
-        info.firstDay = taken.firstDay;
-        info.lastDay = taken.lastDay;
-        info.sources.push_back(sourceName);
-        stored.push_back(std::move(info));
-        renames.emplace_back(fresh, file);
-        result.months.push_back({month, count, joined});
+        stored.push_back(
+            {month, taken.records, taken.firstDay, taken.lastDay, added, name, {sourceName}});
+        const auto earlier = monthsOfCall.find(month);
+        result.months.push_back(
+            {month, count, earlier == monthsOfCall.end() ? std::string() : earlier->second});
     }
+    if (stored.empty())
+        return result;
 
-    // Every new month file is complete: now they replace the old ones, and
-    // the manifest says so. No scan runs meanwhile (the library's lock).
-    for (const auto& [fresh, file] : renames) {
-        if (std::rename(fresh.c_str(), file.c_str()) != 0)
-            ThrowFileError(errno);
-        scratch.keep(fresh);
-    }
+    // The commit: one rename of the manifest that names the new files, all
+    // of them complete and on the disk. Only then do the files it replaced
+    // go; a kill before that leaves them to the next command (LockLibrary).
+    std::vector<std::string> replaced;
     for (LibraryMonth& info : stored) {
-        monthsOfCall.insert(info.month);
+        for (const LibraryMonth& m : library)
+            if (m.month == info.month)
+                replaced.push_back(m.file);
         std::erase_if(library, [&info](const LibraryMonth& m) { return m.month == info.month; });
         library.push_back(std::move(info));
     }
     std::sort(library.begin(), library.end(),
               [](const LibraryMonth& a, const LibraryMonth& b) { return a.month < b.month; });
     WriteLibrary(dir, library);
+    for (const LibraryMonth& m : library)
+        scratch.keep(dir / m.file);
+    for (const std::string& file : replaced)
+        RemoveQuietly(dir / file);
+    for (const AddResult::Month& m : result.months)
+        monthsOfCall[m.month] = sourceName;
     return result;
 }
 

@@ -22,8 +22,10 @@ constexpr int64_t kThousandsPerEvents = 100;
 // the two and tells the progress after each block it has evaluated.
 class MonthScan {
 public:
-    MonthScan(const fs::path& dir, const PathSettings& settings, std::vector<MonthGrid>& months)
-        : dir_(dir), settings_(settings), months_(months) {}
+    // `files` are the record files of `months`, in the same order.
+    MonthScan(const std::vector<fs::path>& files, const PathSettings& settings,
+              std::vector<MonthGrid>& months)
+        : files_(files), settings_(settings), months_(months) {}
 
     // Scans months until none is left or the scan is stopped; `report` is
     // called after each block with no lock held.
@@ -35,8 +37,7 @@ public:
             if (index >= months_.size() || stopped_.load())
                 return;
             MonthGrid& month = months_[index];
-            const SpotFileReader records =
-                SpotFileReader::open((dir_ / MonthFileName(month.month)).string());
+            const SpotFileReader records = SpotFileReader::open(files_[index].string());
             const uint64_t total = records.fileSize() / SPOT_RECORD_SIZE;
             for (uint64_t first = 0; first < total && !stopped_.load();) {
                 const std::size_t want =
@@ -59,7 +60,7 @@ public:
     uint64_t recordsRead() const { return read_.load(); }
 
 private:
-    const fs::path& dir_;
+    const std::vector<fs::path>& files_;
     const PathSettings& settings_;
     std::vector<MonthGrid>& months_;
     std::atomic<std::size_t> next_{0};
@@ -76,15 +77,21 @@ RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearM
     answer.from = from;
     answer.to = to;
     answer.source = kLibrarySourceName;
-    for (const LibraryMonth& held : ReadLibrary(dir))
-        if (held.month >= from && held.month <= to)
-            answer.months.push_back(MonthGrid{held.month, 0, 0, {}});
-    if (answer.months.empty())
+    std::vector<LibraryMonth> held = ReadLibrary(dir);
+    std::erase_if(held,
+                  [from, to](const LibraryMonth& m) { return m.month < from || m.month > to; });
+    if (held.empty())
         throw AppError("The library holds no month from " + RangeText(from, to));
-    CompleteRange(answer);
+    std::vector<fs::path> files;
+    for (const LibraryMonth& m : held) {
+        CheckMonthFile(dir, m);
+        answer.months.push_back(MonthGrid{m.month, 0, 0, {}});
+        files.push_back(dir / m.file);
+    }
+    CompleteRange(answer); // the months stay in the library's order, oldest first
 
     progress.showProgress("       "); // a scan starts blank
-    MonthScan scan(dir, settings, answer.months);
+    MonthScan scan(files, settings, answer.months);
     std::exception_ptr otherFailure;
     std::thread other([&scan, &otherFailure] {
         try {

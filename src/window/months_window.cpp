@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -61,16 +62,29 @@ QLineEdit* progressField(QWidget* window, const char* name) {
     return field;
 }
 
-// "2024-01, 2024-02; not stored: 12 spots of months under 1% of an input, 3 undated"
-QString addSummary(const std::vector<AddResult>& results) {
+// The name of an input as the summary shows it: the file's own name.
+QString inputName(const std::string& input) {
+    return QFileInfo(qtText(input)).fileName();
+}
+
+// "Stored: 2024-01, 2024-02 (2024-02 of b.csv replaces a.csv); not stored:
+// 12 spots of months under 1% of their input, 3 undated". `inputs` are the names the
+// results were added under, in the same order.
+QString addSummary(const std::vector<AddResult>& results, const QStringList& inputs) {
     std::set<YearMonth> months;
+    QStringList replacements;
     int64_t strays = 0;
     int64_t undated = 0;
-    for (const AddResult& result : results) {
-        for (const AddResult::Month& m : result.months)
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        for (const AddResult::Month& m : results[i].months) {
             months.insert(m.month);
-        strays += result.strays;
-        undated += result.undated;
+            if (!m.replaced.empty())
+                replacements << qtText(m.month.text()) + QStringLiteral(" of ") +
+                                    QFileInfo(inputs[static_cast<qsizetype>(i)]).fileName() +
+                                    QStringLiteral(" replaces ") + inputName(m.replaced);
+        }
+        strays += results[i].strays;
+        undated += results[i].undated;
     }
     QString text = QStringLiteral("Stored: ");
     if (months.empty())
@@ -80,6 +94,8 @@ QString addSummary(const std::vector<AddResult>& results) {
         text += separator + qtText(m.text());
         separator = QStringLiteral(", ");
     }
+    if (!replacements.isEmpty())
+        text += QStringLiteral(" (") + replacements.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (strays > 0 || undated > 0)
         text += QStringLiteral("; not stored: %1 spots of months under 1% of their input, %2 "
                                "undated")
@@ -233,9 +249,10 @@ void MonthsWindow::fitListToMonths() {
                               2 * monthList->frameWidth());
 }
 
-// All archives of one choice are one call: a month two of them hold keeps
-// the spots of both. Each archive is a unit of its own, so a failure keeps
-// the archives before it and tells the user so.
+// All archives of one choice are one call, as on the command line: a month
+// two of them hold is the later one's, and the summary says which it
+// replaced. Each archive is a unit of its own, so a failure keeps the
+// archives before it and tells the user so.
 void MonthsWindow::addArchives() {
     const QStringList paths = services_.chooseArchives(this);
     if (paths.isEmpty())
@@ -244,7 +261,7 @@ void MonthsWindow::addArchives() {
     std::vector<AddResult> results;
     try {
         const FileHandle lock = LockLibrary(kLibraryDir, true);
-        std::set<YearMonth> monthsOfCall;
+        MonthsOfCall monthsOfCall;
         for (const QString& path : paths) {
             const std::string name = QFile::encodeName(path).toStdString();
             try {
@@ -260,7 +277,7 @@ void MonthsWindow::addArchives() {
     } catch (...) {
         // The inputs before the failed one are in the library: shown as such.
         if (!results.empty())
-            status->setText(addSummary(results));
+            status->setText(addSummary(results, paths));
         try {
             listMonths();
         } catch (const AppError&) {
@@ -268,7 +285,7 @@ void MonthsWindow::addArchives() {
         }
         throw;
     }
-    status->setText(addSummary(results));
+    status->setText(addSummary(results, paths));
     listMonths();
     services_.beep();
 }

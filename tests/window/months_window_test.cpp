@@ -174,6 +174,23 @@ private slots:
         QVERIFY(months->status->text().contains("missing: 2024-02"));
     }
 
+    // Two archives of one choice that hold the same month, as a folder's
+    // whole contents picked at once: the month is the later one's, never
+    // both, and the summary says which it replaced.
+    void aMonthInTwoArchivesIsTheLaterOnes() {
+        desk.archives = {writeArchive("jan.csv", monthLines(1, 6, -15)),
+                         writeArchive("febmar.csv", monthLines(2, 5, -10) + monthLines(3, 4, -5)),
+                         writeArchive("jan-again.csv", monthLines(1, 3, -15))};
+        QTest::mouseClick(months->addButton, Qt::LeftButton);
+
+        QVERIFY2(desk.errors.isEmpty(), qPrintable(desk.errors.join('\n')));
+        QCOMPARE(listedRow(months->monthList, 0).mid(0, 3), (QStringList{"2024-01", "3", "15-15"}));
+        QCOMPARE(listedRow(months->monthList, 0).at(4), desk.archives.at(2));
+        QCOMPARE(months->status->text(),
+                 QString("Stored: 2024-01, 2024-02, 2024-03 (2024-01 of jan-again.csv replaces "
+                         "jan.csv)"));
+    }
+
     // A failing archive after a good one: the good one's month stays and is
     // listed, and the user is told what was and was not stored.
     void aFailedArchiveKeepsTheOnesBeforeIt() {
