@@ -192,6 +192,18 @@ for e in "${errors[@]}"; do
 done
 check "a refused name is left alone" "$before" "$(md5sum "$lib"/spotlane-2024-03.dat)"
 
+# The same outputs with a folder given as a relative one, and the name a
+# replaced month's file has.
+manifest=$(md5sum "$lib2/spotlane-months.txt")
+for args in "--json spotlane-months.txt" "--grid-csv spotlane-2024-01.dat" \
+    "--season-map spotlane-months.txt" "--by-month ./spotlane-2024-03.b.dat"; do
+    # shellcheck disable=SC2086
+    (cd "$work" && "$cli" -C lib2 scan --from 2024-01 --to 2024-03 $args >/dev/null 2>"$work/err")
+    check "-C lib2 scan $args: refused" "1 spotlane-cli: An output must not replace ${args##*[ /]}" \
+        "$? $(sed "s/: '.*//" "$work/err")"
+done
+check "refused outputs left the library alone" "$manifest" "$(md5sum "$lib2/spotlane-months.txt")"
+
 # Each month file must hold the records the manifest tells: one more whole
 # record is a damaged library for the listing and the scan; a partial last
 # record fails the scan as it fails the plain scan.

@@ -27,7 +27,8 @@ void RefuseOwnFile(const std::string& dir, const std::string& name) {
     for (const char* file : {kSpotFileName, kReportFileName})
         if (SameFile(path, fs::path(dir) / file))
             own = file;
-    if (own.empty() && IsLibraryFile(dir, path)) {
+    // IsLibraryFile takes the name as given: it finds it in `dir` itself.
+    if (own.empty() && IsLibraryFile(dir, name)) {
         std::error_code ec;
         own = fs::weakly_canonical(path, ec).filename().string();
     }
