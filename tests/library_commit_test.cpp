@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +38,8 @@ namespace {
 std::mutex logged;
 std::vector<std::string> calls; // "rename A B", "fsync A", "remove A": file names only
 int stepsTaken = 0;
-int killAtStep = 0; // the call (1, 2, ...) that the process dies at, before it; 0: none
+int killAtStep = 0;             // the call (1, 2, ...) that the process dies at, before it; 0: none
+bool foldersCannotSync = false; // fsync(2) of a folder answers EINVAL, as on some file systems
 
 std::string nameOf(const char* path) {
     return std::filesystem::path(path).filename().string();
@@ -73,6 +75,11 @@ extern "C" int rename(const char* from, const char* to) {
 
 extern "C" int fsync(int fd) {
     step("fsync " + nameOfDescriptor(fd));
+    struct stat st {};
+    if (foldersCannotSync && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
     return static_cast<int>(syscall(SYS_fsync, fd));
 }
 
@@ -228,8 +235,11 @@ TEST(LibraryCommitTest, AnAddKilledAtAnyStepLeavesTheLibraryBeforeOrAfterIt) {
             if (!killed)
                 break;
         }
+        // Kills before the commit and after it, at each of the flushes,
+        // renames and removals (at least the manifest's flush and rename,
+        // the folder's two flushes and a month file's flush).
         EXPECT_TRUE(sawOld && sawAdded);
-        EXPECT_GT(step, 4);
+        EXPECT_GT(step, 5);
     }
 }
 
@@ -284,6 +294,16 @@ TEST(LibraryCommitTest, NewFilesAreOnTheDiskBeforeTheManifestNamesThem) {
                 EXPECT_LT(at("remove " + o.file), count) << o.file;
             }
     }
+}
+
+// A file system that cannot flush a folder (EINVAL) still takes inputs.
+TEST(LibraryCommitTest, AFolderThatCannotBeFlushedIsNoFailure) {
+    const TempDir dir;
+    foldersCannotSync = true;
+    const std::string message = MessageOf([&] { addJanuaryAndMarch(dir); });
+    foldersCannotSync = false;
+    EXPECT_EQ(message, "(no error)");
+    EXPECT_EQ(ReadLibrary(dir.path()).size(), 2u);
 }
 
 } // namespace

@@ -190,9 +190,12 @@ bool FileHandle::lockOrFail(bool exclusive) {
 }
 
 void FileHandle::sync() {
-    while (fsync(fd_) != 0)
+    while (fsync(fd_) != 0) {
+        if (errno == EINVAL)
+            return;
         if (errno != EINTR)
             ThrowFileError(errno);
+    }
 }
 
 void IgnoreFileSizeSignal() {

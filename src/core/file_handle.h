@@ -59,7 +59,9 @@ public:
     // file holds a lock that conflicts. On a file system without locks it
     // does nothing and answers false. Closing the file releases the lock.
     bool lockOrFail(bool exclusive);
-    // fsync(2): the file's data, and a folder's names, on the disk.
+    // fsync(2): the file's data, and a folder's names, on the disk. A file
+    // system that cannot flush this kind of file (EINVAL, as some answer for
+    // a folder) is no failure: there is nothing more it can do.
     void sync();
 
 private:
