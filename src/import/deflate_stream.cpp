@@ -148,9 +148,11 @@ uint32_t DeflateStream::crc() const {
 
 // ISA-L reads ahead into a bit buffer, past the end of the stream; the whole
 // bytes still there are the last ones consumed, and belong to the container's
-// trailer. (Newer versions give them back themselves, through avail_in.)
-void DeflateStream::returnUnusedBytes(CompressedInput& in) {
+// trailer. Newer versions (2.32) give them back themselves, through avail_in:
+// `givenBack` is how many more bytes it left there than it was given.
+void DeflateStream::returnUnusedBytes(CompressedInput& in, std::size_t givenBack) {
     inflate_state& s = *state_;
+    in.unconsume(givenBack);
     if (s.read_in_length >= 8)
         in.unconsume(static_cast<std::size_t>(s.read_in_length / 8));
     s.read_in_length = 0;
@@ -179,7 +181,8 @@ std::size_t DeflateStream::inflate(CompressedInput& in, void* out, std::size_t s
             }
             ended_ = s.block_state == ISAL_BLOCK_FINISH;
             if (ended_) {
-                returnUnusedBytes(in);
+                // Given no input, all that it leaves in avail_in is given back.
+                returnUnusedBytes(in, s.avail_in);
             } else if (s.avail_out == room) {
                 if (inputDone) { // stuck: never seen, but not to loop on
                     failure_ = std::make_exception_ptr(AppError(kCompressedDataDamaged));
@@ -221,7 +224,7 @@ std::size_t DeflateStream::inflate(CompressedInput& in, void* out, std::size_t s
             in.unconsume(static_cast<std::size_t>(-consumed));
         ended_ = s.block_state == ISAL_BLOCK_FINISH;
         if (ended_)
-            returnUnusedBytes(in);
+            returnUnusedBytes(in, 0);
     }
     // (A trial taken at the stop gave its output to a buffer of its own.)
     const std::size_t produced = wanted > s.avail_out

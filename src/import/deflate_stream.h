@@ -52,7 +52,7 @@ public:
     uint64_t length() const { return length_; }
 
 private:
-    void returnUnusedBytes(CompressedInput& in);
+    void returnUnusedBytes(CompressedInput& in, std::size_t givenBack);
     void arriveAtStop(CompressedInput& in);
     std::size_t handOutTrial(uint8_t* out, std::size_t size);
 
