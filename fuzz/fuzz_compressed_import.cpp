@@ -2,9 +2,10 @@
 // archive. What the decompressor gives, read in the import's chunks, is the
 // text the import converts: the records and the record buffer are those of
 // the plain import of that text. Where the decompressor fails, the import
-// fails with the same message ("Compressed data is damaged", "Unsupported zip
-// archive"), even where a line of the text failed first, with the records of
-// the text's whole lines.
+// fails with the same message ("Compressed data is damaged", "The compressed
+// data ends early", "Unsupported zip archive"), even where a line of the text
+// failed first, with the records of the text's whole lines; of damaged data
+// only those of the whole lines in the members that passed their checks.
 // Read in pieces of a few bytes, the decompressor gives the same text and
 // failure; only how far it gets into damaged data before it stops may differ
 // (ISA-L checks a small output space more closely), never what it gives. So
@@ -51,6 +52,7 @@ struct Decompressed {
     bool compressed = false;
     std::string text;
     std::string error;
+    uint64_t verified = 0; // the decompressor's verifiedEnd at the end
 };
 
 // Everything `decompressor` gives into `out`, in pieces of `pieceSize` bytes,
@@ -71,6 +73,9 @@ void readAll(ByteSource& decompressor, std::size_t pieceSize, Decompressed& out)
     } catch (const AppError& e) {
         out.error = e.message();
     }
+    out.verified = decompressor.verifiedEnd();
+    FUZZ_CHECK(out.verified <= out.text.size());
+    FUZZ_CHECK(!out.error.empty() || out.verified == out.text.size());
 }
 
 // The file as the import's decompressor gives it, in pieces as readAll.
@@ -172,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Decompressed d = decompress(path, kCsvChunkSize);
     if (!d.compressed)
         return 0; // plain text: fuzz_csv_import's ground
-    FUZZ_CHECK(d.error.empty() || d.error == kCompressedDataDamaged || d.error == kUnsupportedZip);
+    FUZZ_CHECK(d.error.empty() || d.error == kCompressedDataDamaged ||
+               d.error == kCompressedDataEndsEarly || d.error == kUnsupportedZip);
     const Decompressed pieces = decompress(path, 0);
     FUZZ_CHECK(pieces.error == d.error);
     if (d.error.empty())
@@ -201,10 +207,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(std::memcmp(&imported.buffer, &plain.buffer, sizeof plain.buffer) == 0);
         return 0;
     }
-    // The line the failure cut is not converted.
+    // The line the failure cut is not converted; of damaged data, only the
+    // members verified before it count.
     FUZZ_CHECK(imported.error == d.error);
+    const std::string_view kept =
+        d.error == kCompressedDataDamaged ? std::string_view(d.text).substr(0, d.verified) : d.text;
     const std::size_t expected =
-        std::min(plain.records.size(), wholeLines(d.text) * SPOT_RECORD_SIZE);
+        std::min(plain.records.size(), wholeLines(kept) * SPOT_RECORD_SIZE);
     FUZZ_CHECK(imported.records == plain.records.substr(0, expected));
     return 0;
 }

@@ -1,10 +1,11 @@
 #!/bin/bash
 # The import of a month as it is published, gzip-compressed or zipped, against
 # the import of the same month as plain CSV: the same records from every
-# container a tool makes, read from a file and from standard input; and for
-# damaged or cut data "Compressed data is damaged" with the records of the
-# whole lines before the damage. bzip2, xz and zstd files are refused with the
-# record file untouched.
+# container a tool makes, read from a file and from standard input. Cut data
+# ends with "The compressed data ends early" and the records of its whole
+# lines; damaged data with "Compressed data is damaged" and only the records
+# of the members whose CRC-32 passed. bzip2, xz and zstd files are refused
+# with the record file untouched.
 # usage: cli_compressed_test.sh SPOTLANE_CLI SPOTLANE_GEN_MONTH
 set -u
 . "$(dirname "$0")/check.sh"
@@ -33,7 +34,7 @@ records() { echo $(($(stat -c %s "$1/spotlane.dat") / 19)); }
 # imported FILE [-]: imports FILE (with -, through a pipe on standard input) into a
 # fresh folder out/; the exit status and the message in $status, $message,
 # the message without the input's name that opens it and without the note of
-# what was kept, which is in $note.
+# what was kept (after "; "), which is in $note.
 imported() {
     rm -rf out && mkdir out
     if [ "${2:-}" = - ]; then
@@ -44,9 +45,9 @@ imported() {
     status=$?
     message=$(messages err | sed -E "s#^spotlane-cli: (standard input|$work/$1)(, line [0-9]+)?: #spotlane-cli: #")
     note=
-    if [[ $message == *"damaged. "* ]]; then
-        note=${message#*damaged. }
-        message=${message%%damaged. *}damaged.
+    if [[ $message == *"; "* ]]; then
+        note=${message#*; }
+        message=${message%%; *}.
     fi
 }
 
@@ -216,11 +217,12 @@ done
 
 # ---- damaged data ----------------------------------------------------------
 
-# flip FILE OFFSET: changes one byte of FILE in place.
+# flip FILE OFFSET [MASK]: changes one byte of FILE in place (by 0x55 unless
+# MASK says otherwise).
 flip() {
     local byte
     byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
-    printf "$(printf '\\%03o' $((byte ^ 0x55)))" |
+    printf "$(printf '\\%03o' $((byte ^ ${3:-0x55})))" |
         dd of="$1" bs=1 seek="$2" conv=notrunc status=none
 }
 
@@ -236,56 +238,78 @@ good_lines() { # good_lines DAMAGED.gz
     fi
 }
 
-damaged() { # damaged NAME FILE EXPECTED_RECORDS
-    imported "$2"
+# The day of record N of out/.
+day_of() { od -An -tu1 -j $(($1 * 19 - 18)) -N1 out/spotlane.dat | tr -d ' '; }
+
+# A cut archive: the records of its whole lines, up to the last one's day.
+cut_off() { # cut_off NAME FILE EXPECTED_RECORDS [-]
+    imported "$2" "${4:-}"
     check "$1: exit status" 1 "$status"
-    check "$1: message" "spotlane-cli: Compressed data is damaged." "$message"
-    check "$1: the records of the whole lines before it" yes "$(first_records "$3")"
-    check "$1: what was kept" "$(kept_note "$3")" "$note"
+    check "$1: message" "spotlane-cli: The compressed data ends early." "$message"
+    check "$1: the records of the whole lines before the cut" yes "$(first_records "$3")"
+    if [ "$3" -eq 0 ]; then
+        check "$1: what was kept" "no spots kept." "$note"
+    else
+        check "$1: what was kept" "$3 spots kept, up to day $(day_of "$3")." "$note"
+    fi
 }
 
-# The note of a damaged import that kept N records: the count and the day
-# of the last.
-kept_note() { # kept_note N
-    if [ "$1" -eq 0 ]; then
-        echo "No spots kept."
+# Damaged data: only the records of the members before the damaged one.
+damaged() { # damaged NAME FILE EXPECTED_RECORDS [-]
+    imported "$2" "${4:-}"
+    check "$1: exit status" 1 "$status"
+    check "$1: message" "spotlane-cli: Compressed data is damaged." "$message"
+    check "$1: the records of the members before it" yes "$(first_records "$3")"
+    if [ "$3" -eq 0 ]; then
+        check "$1: what was kept" "nothing of it kept." "$note"
     else
-        echo "$1 spots kept, up to day $(od -An -tu1 -j $(($1 * 19 - 18)) -N1 out/spotlane.dat | tr -d ' ')."
+        check "$1: what was kept" \
+            "the $3 spots of the members before it kept, up to day $(day_of "$3")." "$note"
     fi
 }
 
 size=$(stat -c %s level9.csv.gz)
 for cut in 2 5 20 2000 $((size / 2)) $((size - 8)) $((size - 5)) $((size - 1)); do
     head -c $cut level9.csv.gz >cut.gz
-    damaged "gzip cut after $cut bytes" cut.gz "$(good_lines cut.gz)"
+    cut_off "gzip cut after $cut bytes" cut.gz "$(good_lines cut.gz)"
 done
 head -c $(($(stat -c %s first.gz) + 30)) two-members.csv.gz >cut.gz
-damaged "gzip cut in its second member" cut.gz "$(good_lines cut.gz)"
+cut_off "gzip cut in its second member" cut.gz "$(good_lines cut.gz)"
+cut_off "gzip cut in its second member, from standard input" cut.gz "$(good_lines cut.gz)" -
 
-# The gzip header's method, the data, the CRC and the length.
+# The gzip header's method, the data, the CRC and the length: nothing of the
+# member is kept, also where the lines before the damage still convert.
 for place in "method:2" "data:$((size / 3))" "CRC:$((size - 8))" "length:$((size - 2))"; do
     cp level9.csv.gz flipped.gz
     flip flipped.gz "${place#*:}"
-    expected=$lines
-    [ "${place%%:*}" = method ] && expected=0
-    [ "${place%%:*}" = data ] && expected=$(good_lines flipped.gz)
-    imported flipped.gz
-    check "gzip, flipped ${place%%:*} byte: exit status" 1 "$status"
-    check "gzip, flipped ${place%%:*} byte: message" \
-        "spotlane-cli: Compressed data is damaged." "$message"
-    # A flipped data byte may garble lines that still convert before the
-    # CRC finds it; those before it are the plain import's.
-    if [ "${place%%:*}" = data ]; then
-        check "gzip, flipped data byte: records before it" yes \
-            "$([ "$(records out)" -ge "$expected" ] &&
-                cmp -s -n $((expected * 19)) out/spotlane.dat ref/spotlane.dat && echo yes)"
-    else
-        check "gzip, flipped ${place%%:*} byte: records" yes "$(first_records "$expected")"
-    fi
+    damaged "gzip, flipped ${place%%:*} byte" flipped.gz 0
 done
 cp full-header.csv.gz flipped.gz
 flip flipped.gz "$(stat -c %s header)"
 damaged "gzip, flipped header CRC" flipped.gz 0
+# Damage in the second member keeps the first member's records, whatever the
+# damage garbled before its CRC-32 found it.
+for place in "data:$(($(stat -c %s first.gz) + $(stat -c %s second.gz) / 2))" \
+    "CRC:$(($(stat -c %s two-members.csv.gz) - 8))"; do
+    cp two-members.csv.gz flipped.gz
+    flip flipped.gz "${place#*:}"
+    damaged "two members, flipped ${place%%:*} byte of the second" flipped.gz 7000
+done
+cp two-members.csv.gz flipped.gz
+flip flipped.gz $(($(stat -c %s two-members.csv.gz) - 8))
+damaged "two members, damaged second, from standard input" flipped.gz 7000 -
+# Stored blocks: a bit flipped in the last digit of a line's S/N makes
+# another number, which only the CRC-32 finds, 10,000 lines later.
+pigz -0 -n -c month.csv >stored.csv.gz
+line=$(sed -n 10001p month.csv)
+snrEnd=$(($(echo "$line" | cut -d, -f1-5 | wc -c) - 2))
+at=$(grep -obUaF "$line" stored.csv.gz | head -n 1 | cut -d: -f1)
+cp stored.csv.gz flipped.gz
+flip flipped.gz $((at + snrEnd)) 0x01
+check "stored blocks: the S/N flipped to another number" yes \
+    "$(gzip -dc flipped.gz 2>/dev/null | sed -n 10001p | cut -d, -f5 | grep -q '^-\?[0-9][0-9]*$' &&
+        [ "$(gzip -dc flipped.gz 2>/dev/null | sed -n 10001p)" != "$line" ] && echo yes)"
+damaged "stored blocks, a line's S/N flipped" flipped.gz 0
 # A line that fails to convert in damaged data may be the damage's work: the
 # damage is reported, found after it; in sound data the line's own error.
 { head -n 4 month.csv && echo "1,1583024400,C,FN42ab,abc,1,C,JO62,37,0,1,1,14" &&
@@ -296,41 +320,37 @@ check "sound .gz, bad line" "1 spotlane-cli: 'abc' is not a valid integer value.
 check "sound .gz, bad line: the records before it" yes "$(first_records 4)"
 cp bad-line.csv.gz flipped.gz
 flip flipped.gz $(($(stat -c %s flipped.gz) - 8))
-damaged "damaged .gz, bad line before the damage is found" flipped.gz 4
+damaged "damaged .gz, bad line before the damage is found" flipped.gz 0
 # The damage found 16 MB after the bad line, many pieces of read-ahead later.
 { head -n 4 big.csv && echo "1,1583024400,C,FN42ab,abc,1,C,JO62,37,0,1,1,14" &&
     tail -n +6 big.csv; } | gzip -1 >big-bad-line.csv.gz
 flip big-bad-line.csv.gz $(($(stat -c %s big-bad-line.csv.gz) - 8))
 imported big-bad-line.csv.gz
 check "damaged .gz, bad line megabytes before the damage" \
-    "1 spotlane-cli: Compressed data is damaged. 76" "$status $message $(stat -c %s out/spotlane.dat)"
+    "1 spotlane-cli: Compressed data is damaged. nothing of it kept. 0" \
+    "$status $message $note $(stat -c %s out/spotlane.dat)"
 printf 'junk' | cat level9.csv.gz - >junk.gz
 damaged "gzip followed by junk" junk.gz $lines
 
 # zip: cut inside the data, inside the descriptor; flipped CRC and sizes in
-# the local header and in the descriptor, and a flipped data byte.
+# the local header and in the descriptor, and a flipped data byte. A cut
+# keeps the whole lines before it, damage nothing of the member.
 zsize=$(stat -c %s descriptor.zip)
 descriptor=$(grep -obUaP 'PK\x07\x08' descriptor.zip | head -n 1 | cut -d: -f1)
 for cut in 30 $((zsize / 2)) $((descriptor + 6)); do
     head -c $cut descriptor.zip >cut.zip
     imported cut.zip
-    check "zip cut after $cut bytes: message" "1 spotlane-cli: Compressed data is damaged." \
-        "$status $message"
-    check "zip cut after $cut bytes: whole records of the first lines" yes \
-        "$(first_records "$(records out)")"
+    cut_off "zip cut after $cut bytes" cut.zip "$(records out)"
 done
 check "zip cut before the descriptor: every line read" $lines "$(records out)"
 for place in "plain.zip:CRC:14" "plain.zip:compressed size:18" "plain.zip:size:22" \
     "descriptor.zip:CRC:$((descriptor + 4))" "descriptor.zip:size:$((descriptor + 12))" \
-    "stored.zip:CRC:14"; do
+    "stored.zip:CRC:14" "plain.zip:data byte:$(($(stat -c %s plain.zip) / 3))"; do
     file=${place%%:*} rest=${place#*:}
     cp "$file" flipped.zip
     flip flipped.zip "${rest#*:}"
-    damaged "$file, flipped ${rest%%:*}" flipped.zip $lines
+    damaged "$file, flipped ${rest%%:*}" flipped.zip 0
 done
-cp plain.zip flipped.zip
-flip flipped.zip $(($(stat -c %s plain.zip) / 3))
-imported flipped.zip
-check "zip, flipped data byte" "1 spotlane-cli: Compressed data is damaged." "$status $message"
+damaged "plain.zip, flipped data byte, from standard input" flipped.zip 0 -
 
 finish

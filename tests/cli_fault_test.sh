@@ -355,9 +355,9 @@ records_kept "bad integer" "$work/bad"
 gzip -c "$work/month.csv" | head -c 300000 >"$work/cut.csv.gz"
 mkdir "$work/cut" "$work/cut-stdin"
 kept="11986 spots kept, up to day 4."
-fails "truncated download" "$work/cut.csv.gz: Compressed data is damaged. $kept" "$cli" -C "$work/cut" import "$work/cut.csv.gz"
+fails "truncated download" "$work/cut.csv.gz: The compressed data ends early; $kept" "$cli" -C "$work/cut" import "$work/cut.csv.gz"
 records_kept "truncated download" "$work/cut"
-fails "truncated download, standard input" "standard input: Compressed data is damaged. $kept" \
+fails "truncated download, standard input" "standard input: The compressed data ends early; $kept" \
     "$cli" -C "$work/cut-stdin" import - <"$work/cut.csv.gz"
 check "truncated download, standard input: the same records" same \
     "$(same "$work/cut/spotlane.dat" "$work/cut-stdin/spotlane.dat")"

@@ -79,8 +79,9 @@ private:
 struct ReadResult {
     std::string text;
     std::string error;
+    uint64_t verified = 0; // the reader's verifiedEnd at the end or failure
 };
-template <class Reader> ReadResult ReadAll(Reader& reader, std::size_t size) {
+inline ReadResult ReadAll(ByteSource& reader, std::size_t size) {
     ReadResult result;
     std::string buffer(size, '\0');
     try {
@@ -89,6 +90,7 @@ template <class Reader> ReadResult ReadAll(Reader& reader, std::size_t size) {
     } catch (const AppError& e) {
         result.error = e.message();
     }
+    result.verified = reader.verifiedEnd();
     return result;
 }
 

@@ -72,36 +72,54 @@ TEST(GzipSourceTest, RefusesDamagedMembersAfterTheBytesBeforeThem) {
     const std::string onePiece(DecompressAhead::kPieceSize, 'x');
     const std::string onePieceMember = GzipMember(onePiece);
     const std::string badOnePiece = flipped(onePieceMember, onePieceMember.size() - 6);
+    const std::string damaged = kCompressedDataDamaged;
+    const std::string early = kCompressedDataEndsEarly;
+    // What comes before the failure, and how much of it lies in members
+    // whose checks passed: only those stand once the data failed.
     const struct {
         const char* name;
         std::string bytes;
-        std::string text; // what comes before the failure
+        std::string text;
+        std::size_t verified;
+        std::string error;
     } cases[] = {
-        {"reserved flag 0x20", changed(good, 3, '\x20'), ""},
-        {"reserved flag 0x40", changed(good, 3, '\x40'), ""},
-        {"reserved flag 0x80", good + changed(good, 3, '\x80'), text},
-        {"method 7", changed(good, 2, '\x07'), ""},
-        {"wrong second id byte", changed(good, 1, '\x8c'), ""},
-        {"wrong header CRC", flipped(everyField, 29), ""},
-        {"name without its end", std::string("\x1f\x8b\x08\x08\0\0\0\0\0\x03name", 14), ""},
-        {"wrong CRC-32", flipped(good, good.size() - 8), text},
-        {"wrong CRC-32 of the first member", flipped(good, good.size() - 5) + good, text},
+        {"reserved flag 0x20", changed(good, 3, '\x20'), "", 0, damaged},
+        {"reserved flag 0x40", changed(good, 3, '\x40'), "", 0, damaged},
+        {"reserved flag 0x80", good + changed(good, 3, '\x80'), text, text.size(), damaged},
+        {"method 7", changed(good, 2, '\x07'), "", 0, damaged},
+        {"wrong second id byte", changed(good, 1, '\x8c'), "", 0, damaged},
+        {"wrong header CRC", flipped(everyField, 29), "", 0, damaged},
+        {"name without its end", std::string("\x1f\x8b\x08\x08\0\0\0\0\0\x03name", 14), "", 0,
+         early},
+        {"wrong CRC-32", flipped(good, good.size() - 8), text, 0, damaged},
+        {"wrong CRC-32 of the first member", flipped(good, good.size() - 5) + good, text, 0,
+         damaged},
         {"wrong CRC-32 of the third member", good + good + flipped(good, good.size() - 7),
-         text + text + text},
-        {"wrong CRC-32 of a piece's member", badOnePiece + good, onePiece},
-        {"wrong length", flipped(good, good.size() - 1), text},
-        {"junk after the member", good + "junk", text},
-        {"cut in the trailer", good.substr(0, good.size() - 3), text},
+         text + text + text, 2 * text.size(), damaged},
+        {"wrong CRC-32 of a piece's member", badOnePiece + good, onePiece, 0, damaged},
+        {"wrong length", flipped(good, good.size() - 1), text, 0, damaged},
+        {"wrong length of the second member", good + flipped(good, good.size() - 1), text + text,
+         text.size(), damaged},
+        {"junk after the member", good + "junk", text, text.size(), damaged},
+        {"cut in the trailer", good.substr(0, good.size() - 3), text, 0, early},
+        {"cut in the second member", good + good.substr(0, good.size() / 2), "", text.size(),
+         early},
     };
     for (const auto& c : cases)
         for (const std::size_t piece : {std::size_t{1}, kPiece})
             for (const auto read : {ReadGzip, ReadGzipAhead}) {
                 const ReadResult got = read(c.bytes, piece, 1 << 20);
                 const bool ahead = read == ReadGzipAhead;
-                EXPECT_EQ(got.error, kCompressedDataDamaged)
-                    << c.name << ", pieces of " << piece << ", ahead " << ahead;
-                EXPECT_TRUE(got.text == c.text)
-                    << c.name << ", pieces of " << piece << ", ahead " << ahead;
+                SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) +
+                             ", ahead " + std::to_string(ahead));
+                EXPECT_EQ(got.error, c.error);
+                if (c.text.empty() && c.verified > 0) { // cut: some of the member's text
+                    EXPECT_TRUE((text + text).starts_with(got.text));
+                    EXPECT_GE(got.text.size(), text.size());
+                } else {
+                    EXPECT_TRUE(got.text == c.text);
+                }
+                EXPECT_EQ(got.verified, c.verified);
             }
 }
 
@@ -130,7 +148,7 @@ TEST(CompressedReadersTest, AReadErrorComesAfterEverythingInflatedBeforeIt) {
             const ReadResult got = read(failing);
             const ReadResult expected = read(cut);
             EXPECT_EQ(got.error, "I/O error 5") << gzip << " " << at;
-            EXPECT_EQ(expected.error, kCompressedDataDamaged) << gzip << " " << at;
+            EXPECT_EQ(expected.error, kCompressedDataEndsEarly) << gzip << " " << at;
             EXPECT_EQ(got.text.size(), expected.text.size()) << gzip << " " << at;
             EXPECT_TRUE(text.starts_with(got.text)) << gzip << " " << at;
         }

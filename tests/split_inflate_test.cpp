@@ -93,7 +93,7 @@ TEST(SplitInflateTest, DamagedDataFailsAsIsaLAloneFails) {
     }
     // Cut short inside a part.
     const SplitRead cut = ReadSplit(gzip.substr(0, gzip.size() / 2), {4096, 2, true});
-    EXPECT_EQ(cut.result.error, "Compressed data is damaged");
+    EXPECT_EQ(cut.result.error, "The compressed data ends early");
     EXPECT_TRUE(LongText().starts_with(cut.result.text));
 }
 

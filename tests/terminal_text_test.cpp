@@ -97,8 +97,10 @@ TEST(TerminalTextTest, ErrorMessagesAreCutAndEscaped) {
         {placed(AppError::quoting("'", "snr", "' is not a valid integer value"), "m\x1B.csv", 7,
                 ""),
          "m\\x1B.csv, line 7: 'snr' is not a valid integer value."},
-        {placed(AppError("Compressed data is damaged"), "", 0, "12 spots kept, up to day 3"),
-         "Compressed data is damaged. 12 spots kept, up to day 3."},
+        {placed(AppError("Compressed data is damaged"), "", 0, "nothing of it kept"),
+         "Compressed data is damaged; nothing of it kept."},
+        {placed(AppError("The compressed data ends early"), "", 0, "12 spots kept, up to day 3"),
+         "The compressed data ends early; 12 spots kept, up to day 3."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TerminalMessage(c.error), c.shown);

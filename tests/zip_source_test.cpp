@@ -87,7 +87,7 @@ TEST(ZipSourceTest, ReadsTheCsvMemberOfEveryLayout) {
         {"descriptor with a wrong CRC", crcOff + ZipCentral(), text, damaged},
         {"descriptor with a wrong size", sizeOff + ZipCentral(), text, damaged},
         {"cut in the descriptor", Streamed(csv, true, false).substr(0, ZipData(csv).size() + 50),
-         text, damaged},
+         text, kCompressedDataEndsEarly},
     };
     for (const auto& c : cases)
         for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, kPiece}) {
@@ -96,6 +96,9 @@ TEST(ZipSourceTest, ReadsTheCsvMemberOfEveryLayout) {
             const ReadResult got = ReadZip(file, piece);
             EXPECT_EQ(got.error, c.error) << c.name << ", pieces of " << piece;
             EXPECT_TRUE(got.text == c.text) << c.name << ", pieces of " << piece;
+            // The member stands verified once its end has been checked.
+            EXPECT_EQ(got.verified, c.error.empty() ? c.text.size() : 0)
+                << c.name << ", pieces of " << piece;
         }
 }
 

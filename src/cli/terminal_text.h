@@ -28,6 +28,7 @@ std::string ErrorPlace(const AppError& error);
 
 // An error's message as spotlane-cli shows it: where it happened
 // (ErrorPlace), the message with the full-stop rule and a long quoted input
-// cut short, then its note (the full-stop rule again), all made safe by
+// cut short, then its note (the full-stop rule again; one that does not
+// start in upper case goes on after a semicolon), all made safe by
 // TerminalText.
 std::string TerminalMessage(const AppError& error);

@@ -28,7 +28,8 @@ public:
     // Where the failure happened, for a front end that can say so beside the
     // message, which itself stays the same: the file or folder it is about
     // (empty: none), the line of the input (0: none), and a note of what was
-    // kept (empty: none).
+    // kept (empty: none): a sentence of its own where it starts in upper
+    // case, else the rest of the message's.
     const std::string& subject() const { return subject_; }
     void setSubject(std::string subject) { subject_ = std::move(subject); }
     uint64_t line() const { return line_; }
@@ -54,9 +55,12 @@ inline constexpr const char* kDiskFull = "Disk full";
 // Another command (the window, a second spotlane-cli) is using the record
 // file or the report; nothing was written.
 inline constexpr const char* kFileInUse = "File is in use by another command";
-// A compressed archive that is cut or damaged, or whose container this
-// import cannot read.
+// A compressed archive whose data fails a check (a CRC-32, a length, an
+// invalid code), or whose container this import cannot read.
 inline constexpr const char* kCompressedDataDamaged = "Compressed data is damaged";
+// A compressed archive that ends before its data does (a cut download): what
+// it gave up to there is as it was packed.
+inline constexpr const char* kCompressedDataEndsEarly = "The compressed data ends early";
 inline constexpr const char* kUnsupportedZip = "Unsupported zip archive";
 
 // The user's text for an errno value reported by a file operation.

@@ -41,6 +41,13 @@ public:
     // import, so a second reader only helps with what it leaves of the cores.
     virtual bool producedAhead() const { return false; }
 
+    // Bytes from the data's start, of those handed out, that make up whole
+    // members of a compressed container whose checks (CRC-32, length)
+    // passed: what a failure later on leaves standing. It moves only within
+    // a read, to where that read started or into the bytes it gave. Plain
+    // data has no checks: 0.
+    virtual uint64_t verifiedEnd() const { return 0; }
+
     // A source that checks its data's CRC-32 leaves the checks to `checks`
     // from now on and says so; nullptr takes them back. Only before the
     // first read. Plain data has none to leave.

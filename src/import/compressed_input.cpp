@@ -10,6 +10,10 @@ void ThrowDamaged() {
     throw AppError(kCompressedDataDamaged);
 }
 
+void ThrowEndsEarly() {
+    throw AppError(kCompressedDataEndsEarly);
+}
+
 void ThrowUnsupportedZip() {
     throw AppError(kUnsupportedZip);
 }
@@ -59,7 +63,7 @@ std::size_t CompressedInput::readUpTo(void* out, std::size_t n) {
 
 void CompressedInput::read(void* out, std::size_t n) {
     if (readUpTo(out, n) < n)
-        ThrowDamaged();
+        ThrowEndsEarly();
 }
 
 uint8_t CompressedInput::readByte() {
@@ -88,7 +92,7 @@ void CompressedInput::skip(uint64_t n) {
     while (n > 0) {
         const std::size_t available = size();
         if (available == 0)
-            ThrowDamaged();
+            ThrowEndsEarly();
         const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(n, available));
         consume(take);
         n -= take;

@@ -9,7 +9,7 @@
 // The compressed file as its readers (the gzip and zip containers, the
 // inflater) take it: a piece of it at hand, and the count of the bytes
 // consumed so far. Where a container needs a byte that is not there, the
-// data has been cut short: "Compressed data is damaged".
+// data has been cut short: "The compressed data ends early".
 class CompressedInput {
 public:
     static constexpr std::size_t kPieceSize = std::size_t{256} << 10;
@@ -59,5 +59,7 @@ private:
 
 // Throws "Compressed data is damaged".
 [[noreturn]] void ThrowDamaged();
+// Throws "The compressed data ends early".
+[[noreturn]] void ThrowEndsEarly();
 // Throws "Unsupported zip archive".
 [[noreturn]] void ThrowUnsupportedZip();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 
 #include "import/byte_source.h"
@@ -12,11 +13,15 @@ class CompressedSource : public ByteSource {
 public:
     std::size_t readSome(void* data, std::size_t size) final;
     void verifyRest() final;
+    uint64_t verifiedEnd() const final { return verifiedEnd_; }
 
 protected:
     // The next bytes of the uncompressed data, as readSome.
     virtual std::size_t produce(void* data, std::size_t size) = 0;
+    // The data up to `end` has passed its checks (verifiedEnd).
+    void verifiedUpTo(uint64_t end) { verifiedEnd_ = end; }
 
 private:
     std::exception_ptr failure_;
+    uint64_t verifiedEnd_ = 0;
 };

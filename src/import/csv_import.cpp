@@ -15,6 +15,7 @@
 #include "import/csv_line.h"
 #include "import/decompressor.h"
 #include "import/head_tap.h"
+#include "import/verified_lines.h"
 
 namespace {
 
@@ -111,16 +112,31 @@ private:
 };
 
 // Tells the front end where the import failed: the line of a field that did
-// not convert (every line before it gave one record), or how much of damaged
-// compressed data was kept.
-void describeFailure(AppError& failure, uint64_t records, const SpotRecord& last) {
-    if (failure.quotesInput())
-        failure.setLine(records + 1);
-    else if (failure.message() == kCompressedDataDamaged && records > 0)
-        failure.setNote(std::to_string(records) + " spots kept, up to day " +
-                        std::to_string(last.day));
-    else if (failure.message() == kCompressedDataDamaged)
-        failure.setNote("No spots kept");
+// not convert (every line before it gave one record), or what was kept of
+// compressed data that failed. Data that ends early (a cut download) is as it
+// was packed up to there: the records of its whole lines stay. Data that
+// fails a check may have been wrong long before the check (a CRC-32 is only
+// known at its member's end): only the records of the members verified
+// before it stay, the first `verifiedRecords`, and the file is cut back to
+// them. The day named is the last kept record's.
+void describeFailure(AppError& failure, SpotFileWriter& out, uint64_t verifiedRecords) {
+    if (failure.quotesInput()) {
+        failure.setLine(out.written() + 1);
+        return;
+    }
+    const bool damaged = failure.message() == kCompressedDataDamaged;
+    if (!damaged && failure.message() != kCompressedDataEndsEarly)
+        return;
+    const std::optional<SpotRecord> last =
+        out.cutBackTo(damaged ? std::min(verifiedRecords, out.written()) : out.written());
+    if (!last) {
+        failure.setNote(damaged ? "nothing of it kept" : "no spots kept");
+        return;
+    }
+    const std::string upTo = "up to day " + std::to_string(last->day);
+    failure.setNote(damaged ? "the " + std::to_string(out.written()) +
+                                  " spots of the members before it kept, " + upTo
+                            : std::to_string(out.written()) + " spots kept, " + upTo);
 }
 
 // The conversion's chunks on their way to the record file. Chunks are read
@@ -404,7 +420,12 @@ ImportSummary ImportCsvFile(const std::string& csvPath, const std::filesystem::p
     // A format the import cannot read leaves the record file alone too.
     FileSource file(reader.big_file());
     const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(file);
-    ByteSource& bytes = decompressor ? *decompressor : static_cast<ByteSource&>(file);
+    // Compressed data counts the records of its verified members, for a
+    // failure later on.
+    std::optional<VerifiedLines> verified;
+    if (decompressor)
+        verified.emplace(*decompressor);
+    ByteSource& bytes = verified ? *verified : static_cast<ByteSource&>(file);
     HeadTap csv(bytes);
     // On an error the writer's destructor hands every pending record to the
     // file before the error leaves this function.
@@ -416,15 +437,18 @@ ImportSummary ImportCsvFile(const std::string& csvPath, const std::filesystem::p
         // came before this line's error, and is the one to report. A user
         // who ended the program waits for nothing more.
         out.flush();
+        const auto verifiedRecords = [&] {
+            return verified ? verified->verifiedLines() : out.written();
+        };
         if (!out.failed() && dynamic_cast<const CommandCancelled*>(&failure) == nullptr) {
             try {
                 csv.verifyRest();
             } catch (AppError& damage) {
-                describeFailure(damage, out.written(), recordBuffer);
+                describeFailure(damage, out, verifiedRecords());
                 throw;
             }
         }
-        describeFailure(failure, out.written(), recordBuffer);
+        describeFailure(failure, out, verifiedRecords());
         throw;
     }
     reader.big_close();

@@ -46,13 +46,15 @@ struct ImportSummary {
 // `recordBuffer`. The CSV may be gzip-compressed or the first ".csv" member
 // of a zip archive, as its first bytes tell (OpenDecompressor); its records
 // are those of the plain CSV. Both files are closed on every path; the
-// records of all whole lines before a failure are in the file. Damaged
-// compressed data fails with "Compressed data is damaged", also where a line
-// it garbled failed first; an archive that cannot be read with "Unsupported
-// zip archive"; a bzip2, xz or zstd file with UnreadableFormatMessage, before
-// the record file is touched. A field that does not convert gives the error
-// its line (AppError::line, from 1), damaged data a note of the spots kept
-// and the day of the last.
+// records of all whole lines before a failure are in the file, but where
+// compressed data fails a check: "Compressed data is damaged" keeps only the
+// records of the members whose checks passed before it (also where a line it
+// garbled failed first). Compressed data that ends early fails with "The
+// compressed data ends early"; an archive that cannot be read with
+// "Unsupported zip archive"; a bzip2, xz or zstd file with
+// UnreadableFormatMessage, before the record file is touched. A field that
+// does not convert gives the error its line (AppError::line, from 1),
+// compressed data that failed a note of the spots kept and the day of the last.
 ImportSummary RunImport(const std::string& csvPath, const std::filesystem::path& dir,
                         SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress);
 

@@ -40,6 +40,7 @@ void DecompressAhead::fill(Piece& piece) {
     filling_ = &piece;
     piece.filled = ReadAsFarAsItGoes(*source_, piece.bytes.get(), kPieceSize, piece.failure);
     piece.last = piece.filled < kPieceSize;
+    piece.verifiedEnd = source_->verifiedEnd();
 }
 
 // On the thread, from within the source's read: the check goes with the
@@ -60,7 +61,14 @@ void DecompressAhead::checkCrcsUpTo(const Piece& piece) {
         crc_ = 0;
         if (crcFailure_)
             std::rethrow_exception(crcFailure_);
+        verifiedEnd_ = check.end;
     }
+}
+
+// What the source had verified when it had filled the piece lies within the
+// bytes handed out by now.
+void DecompressAhead::handedOutAll(const Piece& piece) {
+    verifiedEnd_ = std::max(verifiedEnd_, piece.verifiedEnd);
 }
 
 // Copies the piece's next bytes, up to the next check's end, into `data`.
@@ -137,11 +145,14 @@ std::size_t DecompressAhead::readSome(void* data, std::size_t size) {
     Piece& piece = pieces_[taken_ % kPieces];
     checkCrcsUpTo(piece);
     if (offset_ == piece.filled) {
+        handedOutAll(piece);
         if (piece.failure)
             std::rethrow_exception(piece.failure);
         return 0; // a piece is read up only when it is the last
     }
     const std::size_t n = handOut(piece, static_cast<char*>(data), size);
+    if (offset_ == piece.filled)
+        handedOutAll(piece);
     if (offset_ == piece.filled && !piece.last) {
         nextCrcCheck_ = 0;
         bool wake = false;
@@ -155,6 +166,10 @@ std::size_t DecompressAhead::readSome(void* data, std::size_t size) {
             pieceTaken_.notify_one();
     }
     return n;
+}
+
+uint64_t DecompressAhead::verifiedEnd() const {
+    return inline_ ? source_->verifiedEnd() : verifiedEnd_;
 }
 
 bool DecompressAhead::backlogged() const {

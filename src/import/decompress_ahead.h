@@ -52,6 +52,9 @@ public:
     bool backlogged() const override;
     // True unless the reader's thread decompresses.
     bool producedAhead() const override { return !inline_; }
+    // As far as the reader has been given: the source's checks, and the
+    // CRC-32 checks made here.
+    uint64_t verifiedEnd() const override;
 
 private:
     struct CrcCheck {
@@ -63,6 +66,7 @@ private:
         std::size_t filled = 0;
         bool last = false;          // the data ends in it, or a read failed
         std::exception_ptr failure; // the read after `filled` bytes failed
+        uint64_t verifiedEnd = 0;   // the source's, once the piece was filled
         // Told while the piece was filled, in the order of their ends; each
         // ends within the piece or where it starts.
         std::vector<CrcCheck> crcChecks;
@@ -72,6 +76,8 @@ private:
     void fill(Piece& piece);
     void expect(uint64_t end, uint32_t crc) override;
     void checkCrcsUpTo(const Piece& piece);
+    // The reader is done with the piece's bytes.
+    void handedOutAll(const Piece& piece);
     std::size_t handOut(Piece& piece, char* data, std::size_t size);
 
     void waitForPieces();
@@ -88,7 +94,9 @@ private:
     Piece* filling_ = nullptr;            // the thread's piece
     // The reader's CRC-32 checks: whether it makes them, the bytes it has
     // handed out, their CRC-32 since the last check, the next check of its
-    // piece, and the first that failed.
+    // piece, and the first that failed; and where the data it handed out
+    // stands verified.
+    uint64_t verifiedEnd_ = 0;
     bool checksCrc_ = false;
     uint64_t handedOut_ = 0;
     uint32_t crc_ = 0;

@@ -202,7 +202,7 @@ std::size_t DeflateStream::inflate(CompressedInput& in, void* out, std::size_t s
         if (stopBit_ != kNoStop)
             available = std::min<std::size_t>(available, stopBit_ / 8 - in.position());
         if (available == 0) {
-            failure_ = std::make_exception_ptr(AppError(kCompressedDataDamaged));
+            failure_ = std::make_exception_ptr(AppError(kCompressedDataEndsEarly));
             break; // the data ends inside the stream
         }
         s.next_in = const_cast<uint8_t*>(in.data());

@@ -23,10 +23,10 @@ public:
     // `withCrc` is false.
     void reset(bool withCrc = true);
     // Inflates from `in` into `out` until `size` bytes are there or the
-    // stream ends; returns how many. Invalid deflate data, or input that ends
-    // before the stream does, throws "Compressed data is damaged", and a read
-    // error of the input its own message, but only once the bytes inflated
-    // before it have been returned.
+    // stream ends; returns how many. Invalid deflate data throws "Compressed
+    // data is damaged", input that ends before the stream does "The
+    // compressed data ends early", and a read error of the input its own
+    // message, but only once the bytes inflated before it have been returned.
     std::size_t inflate(CompressedInput& in, void* out, std::size_t size);
     bool ended() const { return ended_; }
     // A failure is waiting to be thrown, once the bytes before it are given.

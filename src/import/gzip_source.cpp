@@ -54,10 +54,13 @@ void GzipSource::checkTrailer() {
     const uint32_t length = in_.readLe32();
     if (length != static_cast<uint32_t>(deflate_.length()))
         ThrowDamaged();
-    if (crcChecks_ != nullptr)
+    if (crcChecks_ != nullptr) {
         crcChecks_->expect(produced_, crc);
-    else if (crc != deflate_.crc())
+        return;
+    }
+    if (crc != deflate_.crc())
         ThrowDamaged();
+    verifiedUpTo(produced_);
 }
 
 // A member's trailer is checked at the read after its last bytes, so those

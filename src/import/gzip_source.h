@@ -11,9 +11,12 @@
 // member's header is checked (its own CRC too, when it carries one), and its
 // CRC-32 and length against its trailer; anything after a member other than
 // another member is damage. Every failure of the data throws "Compressed data
-// is damaged" after the bytes inflated before it; a read error of the file
+// is damaged" after the bytes inflated before it, data that ends before its
+// member does "The compressed data ends early"; a read error of the file
 // throws its own message. The CRC-32 checks can be left to the reader
 // (leaveCrcChecksTo): each is then told where its member's data ends.
+// verifiedEnd() counts the members whose CRC-32 and length were checked
+// here, none while the CRC-32s are left to the reader.
 class GzipSource final : public CompressedSource {
 public:
     // Where the CRC-32 checks are left to the reader, a member of a file

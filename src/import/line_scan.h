@@ -96,3 +96,29 @@ template <bool kCarriageReturns> struct WordClasses {
 };
 
 #endif
+
+// The line feeds in [text, text + size).
+inline uint64_t CountLineFeeds(const char* text, std::size_t size) {
+    uint64_t count = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (size - i >= 16) {
+        // Each byte lane counts down by one per line feed, at most 255 times
+        // before the lanes are added up.
+        __m128i lanes = zero;
+        const std::size_t pieces = std::min<std::size_t>((size - i) / 16, 255);
+        for (std::size_t k = 0; k < pieces; ++k, i += 16) {
+            const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(piece, lineFeed));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
+                 static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    for (; i < size; ++i)
+        count += text[i] == '\n' ? 1 : 0;
+    return count;
+}

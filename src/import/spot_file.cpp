@@ -1,6 +1,7 @@
 #include "import/spot_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -177,6 +178,22 @@ void SpotFileWriter::close() {
     flush();
     freeOldFile(oldSize_);
     file_.close();
+}
+
+std::optional<SpotRecord> SpotFileWriter::cutBackTo(uint64_t records) {
+    flush();
+    if (records < written_) {
+        const auto end = static_cast<off_t>(records * SPOT_RECORD_SIZE);
+        if (ftruncate(file_.fd(), end) != 0 || lseek(file_.fd(), end, SEEK_SET) != end)
+            ThrowFileError(errno);
+        written_ = records;
+    }
+    if (written_ == 0)
+        return std::nullopt;
+    SpotRecord last{};
+    if (file_.readAt((written_ - 1) * SPOT_RECORD_SIZE, &last, sizeof last) != sizeof last)
+        throw AppError(kReadBeyondEnd);
+    return last;
 }
 
 // ---- reader ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,10 @@ public:
     uint64_t written() const { return written_; }
     // Flushes and closes, reporting any failure.
     void close();
+    // Flushes, then cuts the file back to its first `records` records (all
+    // of them where it holds no more), and reads the last of these back;
+    // nothing where none is left. A failure throws the file's message.
+    std::optional<SpotRecord> cutBackTo(uint64_t records);
 
 private:
     // Records per block: about 1.2 MB, a whole number of records.

@@ -172,7 +172,7 @@ void ZipSource::checkEnd(const Member& member, uint32_t crc, uint64_t size) {
         wide = narrowFits == wideFits ? member.zip64 : wideFits;
         const std::size_t used = wide ? 16 : 8;
         if (got < used)
-            ThrowDamaged();
+            ThrowEndsEarly();
         in_.unconsume(got - used);
         expectedCompressed = wide ? Le64(sizes) : Le32(sizes);
         expectedSize = wide ? Le64(sizes + 8) : Le32(sizes + 4);
@@ -188,7 +188,7 @@ std::size_t ZipSource::readStored(void* data, std::size_t size) {
         return 0;
     const std::size_t available = in_.size();
     if (available == 0)
-        ThrowDamaged();
+        ThrowEndsEarly();
     const std::size_t n = static_cast<std::size_t>(
         std::min<uint64_t>({storedLeft_, available, static_cast<uint64_t>(size)}));
     std::memcpy(data, in_.data(), n);
@@ -222,10 +222,13 @@ std::size_t ZipSource::produce(void* data, std::size_t size) {
             break;
         }
         case Stage::Check:
-            if (member_.method == kDeflated)
+            if (member_.method == kDeflated) {
                 checkEnd(member_, deflate_.crc(), deflate_.length());
-            else
+                verifiedUpTo(deflate_.length());
+            } else {
                 checkEnd(member_, storedCrc_, member_.compressedSize);
+                verifiedUpTo(member_.compressedSize);
+            }
             stage_ = Stage::End;
             break;
         case Stage::End:

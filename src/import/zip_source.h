@@ -16,8 +16,9 @@
 // Its CRC-32 and sizes are checked at its end; nothing after it is read.
 // An encrypted member, another method, no member at all, or (through a pipe)
 // no ".csv" member after a first one of another name throws "Unsupported zip
-// archive"; damaged or cut data "Compressed data is damaged", after the bytes
-// inflated before it.
+// archive"; damaged data "Compressed data is damaged", and cut data "The
+// compressed data ends early", after the bytes inflated before it. The member
+// counts as verified (verifiedEnd) once its end has been checked.
 class ZipSource final : public CompressedSource {
 public:
     explicit ZipSource(RewindableSource& file, std::size_t pieceSize = CompressedInput::kPieceSize)
