@@ -21,7 +21,9 @@
 
 // `bytes` in pieces of at most `piece` bytes. A read at `failAt` or beyond
 // fails with "I/O error 5" (as EIO does), and so does a read at an offset of
-// bytes from `failAt` on; without `rewindable` it is a pipe.
+// bytes from `failAt` on; without `rewindable` it is a pipe. Reads at offsets
+// see `offsetBytes` instead where it is set: the helpers of a split inflater
+// then decode what the stream is not, as a fault of theirs would.
 class MemorySource final : public RewindableSource {
 public:
     explicit MemorySource(std::string bytes, std::size_t piece = SIZE_MAX)
@@ -29,6 +31,7 @@ public:
 
     std::size_t failAt = SIZE_MAX;
     bool rewindable = true;
+    std::string offsetBytes;
 
     std::size_t readSome(void* data, std::size_t size) override {
         if (offset_ >= failAt)
@@ -47,7 +50,7 @@ public:
     std::unique_ptr<OffsetReader> offsetReader() override {
         if (!rewindable)
             return nullptr;
-        return std::make_unique<Reader>(bytes_, failAt);
+        return std::make_unique<Reader>(offsetBytes.empty() ? bytes_ : offsetBytes, failAt);
     }
 
 private:

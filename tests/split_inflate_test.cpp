@@ -16,9 +16,12 @@ struct SplitRead {
     uint64_t partsUsed = 0;
 };
 
-// As the import reads a gzip file, with parts split off as `sharing` says.
-SplitRead ReadSplit(const std::string& gzip, SplitSharing sharing) {
+// As the import reads a gzip file, with parts split off as `sharing` says;
+// the helpers see `helpersSee` where it is given.
+SplitRead ReadSplit(const std::string& gzip, SplitSharing sharing,
+                    const std::string& helpersSee = {}) {
     MemorySource file(gzip);
+    file.offsetBytes = helpersSee;
     auto source = std::make_unique<GzipSource>(file, CompressedInput::kPieceSize, sharing);
     const GzipSource& counted = *source;
     SplitRead read;
@@ -95,6 +98,33 @@ TEST(SplitInflateTest, DamagedDataFailsAsIsaLAloneFails) {
     const SplitRead cut = ReadSplit(gzip.substr(0, gzip.size() / 2), {4096, 2, true});
     EXPECT_EQ(cut.result.error, "The compressed data ends early");
     EXPECT_TRUE(LongText().starts_with(cut.result.text));
+}
+
+// A part that a helper got wrong, so that the stream fails after it, only
+// means that ISA-L inflates the member again alone before anything is
+// reported: here the helpers see a block in the middle of the stream as its
+// last, and the stream ended there. ISA-L passes over what was given already
+// and gives the rest.
+TEST(SplitInflateTest, AFailureAfterAHelpersPartIsIsaLsToConfirm) {
+    constexpr std::size_t kPartSize = 4096;
+    constexpr std::size_t kHeader = 10; // zlib's gzip header
+    // Small blocks: many in each part.
+    const std::string gzip = Zlib(LongText(), 6, Z_DEFAULT_STRATEGY, 31, 2);
+    std::vector<uint8_t> data(gzip.begin() + kHeader, gzip.end());
+    const std::size_t size = data.size();
+    data.resize(size + deflate_blocks::kPadding);
+    // A block well inside a part, never the first a helper finds in it.
+    const uint64_t middle = size / 2 / kPartSize * kPartSize;
+    const uint64_t block =
+        deflate_blocks::FindBlockStart(data.data(), size, (middle + 1500) * 8, (middle + 3500) * 8);
+    ASSERT_LT(block, (middle + 3500) * 8);
+    std::string wrong = gzip;
+    wrong[kHeader + block / 8] = static_cast<char>(wrong[kHeader + block / 8] | 1 << (block % 8));
+
+    const SplitRead read = ReadSplit(gzip, {kPartSize, 2, true}, wrong);
+    EXPECT_EQ(read.result.error, "");
+    EXPECT_TRUE(read.result.text == LongText());
+    EXPECT_GT(read.partsUsed, 0u);
 }
 
 // A read error of the file where a helper reads ahead only means ISA-L reads

@@ -1,6 +1,11 @@
 #include "import/gzip_source.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <isa-l/crc.h>
+
+#include "core/errors.h"
 
 #include "import/crc_checks.h"
 
@@ -46,6 +51,7 @@ void GzipSource::readHeader() {
         }
     if ((flags & kHeaderCrc) != 0 && in_.readLe16() != (headerCrc_ & 0xffff))
         ThrowDamaged();
+    memberData_ = in_.position();
     deflate_.reset(in_, crcChecks_ == nullptr);
 }
 
@@ -63,9 +69,39 @@ void GzipSource::checkTrailer() {
     verifiedUpTo(produced_);
 }
 
+std::size_t GzipSource::produce(void* data, std::size_t size) {
+    try {
+        return produceFromStage(data, size);
+    } catch (const AppError& failure) {
+        const bool inMember = stage_ == Stage::Body || stage_ == Stage::Trailer;
+        const bool dataFailed = failure.message() == kCompressedDataDamaged ||
+                                failure.message() == kCompressedDataEndsEarly;
+        if (!inMember || !dataFailed || !deflate_.usedParts() || !inflateAgainAlone())
+            throw;
+    }
+    return produceFromStage(data, size);
+}
+
+bool GzipSource::inflateAgainAlone() {
+    const uint64_t given = deflate_.length();
+    if (!in_.rewind(memberData_))
+        return false;
+    deflate_.reset(in_, false, false);
+    constexpr std::size_t kScratchSize = std::size_t{64} << 10;
+    const auto scratch = std::make_unique_for_overwrite<char[]>(kScratchSize);
+    while (deflate_.length() < given) {
+        const auto want =
+            static_cast<std::size_t>(std::min<uint64_t>(kScratchSize, given - deflate_.length()));
+        if (deflate_.inflate(in_, scratch.get(), want) == 0)
+            ThrowDamaged(); // the stream ends before what the helpers gave
+    }
+    stage_ = deflate_.ended() ? Stage::Trailer : Stage::Body;
+    return true;
+}
+
 // A member's trailer is checked at the read after its last bytes, so those
 // bytes count as read whatever the check finds.
-std::size_t GzipSource::produce(void* data, std::size_t size) {
+std::size_t GzipSource::produceFromStage(void* data, std::size_t size) {
     for (;;) {
         switch (stage_) {
         case Stage::Header:

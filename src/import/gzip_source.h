@@ -17,6 +17,13 @@
 // (leaveCrcChecksTo): each is then told where its member's data ends.
 // verifiedEnd() counts the members whose CRC-32 and length were checked
 // here, none while the CRC-32s are left to the reader.
+//
+// A split member that fails (an invalid code, a trailer that does not match)
+// is inflated again by ISA-L alone, from its start, before the failure is
+// reported: the helpers only ever speed ISA-L up, so an answer of theirs
+// that ISA-L alone would not give is a fault of theirs, never damage. ISA-L
+// passes over the bytes given already and goes on from there; its own
+// failure, if it finds one, is the one reported.
 class GzipSource final : public CompressedSource {
 public:
     // Where the CRC-32 checks are left to the reader, a member of a file
@@ -38,6 +45,10 @@ private:
     enum class Stage { Header, Body, Trailer, End };
 
     std::size_t produce(void* data, std::size_t size) override;
+    std::size_t produceFromStage(void* data, std::size_t size);
+    // Inflates the member again with ISA-L alone, up to where it stood;
+    // false where that cannot be.
+    bool inflateAgainAlone();
     void readHeader();
     uint8_t headerByte();
     void checkTrailer();
@@ -46,6 +57,7 @@ private:
     SplitInflate deflate_;
     Stage stage_ = Stage::Header;
     uint32_t headerCrc_ = 0;
+    uint64_t memberData_ = 0;        // where the member's deflate data starts
     uint64_t produced_ = 0;          // bytes of the data given so far
     CrcChecks* crcChecks_ = nullptr; // nullptr: checked here
 };

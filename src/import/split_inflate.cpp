@@ -105,13 +105,15 @@ void SplitInflate::startHelpers() {
     }
 }
 
-void SplitInflate::reset(CompressedInput& in, bool withCrc) {
+void SplitInflate::reset(CompressedInput& in, bool withCrc, bool split) {
     isal_.reset(withCrc);
     ended_ = false;
     length_ = 0;
+    partsBeforeStream_ = partsUsed_;
+    atNominalStart_ = false;
     current_ = stopPart_ = nullptr;
     window_->clear();
-    split_ = !withCrc && helpers_ > 0;
+    split_ = split && !withCrc && helpers_ > 0;
     if (split_ && !reader_) // once: the helpers read the file through it
         reader_ = file_.offsetReader();
     split_ = split_ && reader_;

@@ -46,8 +46,9 @@ public:
     SplitInflate(const SplitInflate&) = delete;
     SplitInflate& operator=(const SplitInflate&) = delete;
 
-    // A new stream from where `in` stands; split only without `withCrc`.
-    void reset(CompressedInput& in, bool withCrc);
+    // A new stream from where `in` stands; split only without `withCrc`,
+    // and only where `split` allows it.
+    void reset(CompressedInput& in, bool withCrc, bool split = true);
     // As DeflateStream::inflate.
     std::size_t inflate(CompressedInput& in, void* out, std::size_t size);
     bool ended() const { return ended_; }
@@ -55,6 +56,8 @@ public:
     uint64_t length() const { return length_; }
     // Parts whose output was given instead of ISA-L's, in all streams so far.
     uint64_t partsUsed() const { return partsUsed_; }
+    // Whether this stream's output came from a part anywhere.
+    bool usedParts() const { return partsUsed_ > partsBeforeStream_; }
 
 private:
     struct Part;
@@ -85,6 +88,7 @@ private:
     unsigned helpers_;
     const bool patient_;
     uint64_t partsUsed_ = 0;
+    uint64_t partsBeforeStream_ = 0;
     DeflateStream isal_;
     bool split_ = false; // this stream is split
     bool ended_ = false;
