@@ -74,6 +74,30 @@ TEST(SplitInflateTest, GivesTheTextWhateverTheBlocksAndParts) {
     EXPECT_GT(read.partsUsed, 0u);
 }
 
+// Read without a thread ahead (as where that thread cannot start), the
+// source checks each CRC-32 itself, and ISA-L keeps it only over its own
+// output: such a member is never split, though the file could be, and its
+// CRC-32 is still checked.
+TEST(SplitInflateTest, AMemberWhoseCrcIsCheckedHereIsNotSplit) {
+    const std::string gzip = Zlib(LongText(), 6, Z_DEFAULT_STRATEGY, 31, 2);
+    std::string wrongCrc = gzip;
+    wrongCrc[wrongCrc.size() - 8] ^= 0x01;
+    const struct {
+        std::string bytes;
+        std::string error;
+    } cases[] = {{gzip, ""}, {wrongCrc, "Compressed data is damaged"}};
+    for (const auto& c : cases) {
+        MemorySource file(c.bytes);
+        GzipSource here(file, CompressedInput::kPieceSize, {4096, 2, true});
+        const ReadResult read = ReadAll(here, 100000);
+        EXPECT_EQ(read.error, c.error);
+        EXPECT_TRUE(read.text == LongText());
+        EXPECT_EQ(here.partsUsed(), 0u);
+    }
+    // The same file with the checks left to the reader is split.
+    EXPECT_GT(ReadSplit(gzip, {4096, 2, true}).partsUsed, 0u);
+}
+
 // Damage anywhere, also inside parts a helper decodes: the same failure as
 // ISA-L alone gives, after the same text up to where either stopped.
 TEST(SplitInflateTest, DamagedDataFailsAsIsaLAloneFails) {
