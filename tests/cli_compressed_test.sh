@@ -127,6 +127,15 @@ split -l 100 --filter='gzip -1' big.csv >big-members.csv.gz
 imported big-members.csv.gz
 check "200,000 lines in 2,000 members" "0 same" \
     "$status $message$(cmp -s out/spotlane.dat big-ref/spotlane.dat && echo same)"
+# Members of every kind by turns: fast, best, stored, and an empty one before
+# a default one; where a member ends, ISA-L holds bits of different lengths.
+# shellcheck disable=SC2016 # split's filter expands $FILE itself
+split -l 97 -a 4 -d --filter='case $FILE in
+    *[05]) gzip -1 ;; *[16]) gzip -9 ;; *[27]) pigz -0 ;;
+    *) gzip -c </dev/null && gzip -6 ;; esac' big.csv >every-kind.csv.gz
+imported every-kind.csv.gz
+check "200,000 lines in 2,062 members of every kind" "0 same" \
+    "$status $message$(cmp -s out/spotlane.dat big-ref/spotlane.dat && echo same)"
 for end in $((1048576 + 10)) $((1048576 + 20000)) $((2097152 + 10)); do
     head -c $end big.csv >edge.csv
     rm -rf edge-ref && mkdir edge-ref
