@@ -3,6 +3,7 @@
 #include <clocale>
 
 #include <QApplication>
+#include <QDir>
 
 #include "core/errors.h"
 #include "core/file_handle.h"
@@ -23,18 +24,20 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("spotlane"));
     QApplication::setWindowIcon(WaterfallIcon());
+    // The installed documentation, found from the program's own place so
+    // that a tree installed anywhere (or unpacked from a package) works.
+    WindowServices services = DesktopServices();
+    services.docFolder = QDir::cleanPath(QApplication::applicationDirPath() +
+                                         QStringLiteral("/" SPOTLANE_DOC_FROM_BIN));
     try {
-        // The installed documentation, found from the program's own place so
-        // that a tree installed anywhere (or unpacked from a package) works.
-        EnterWorkingFolder(options, QApplication::applicationDirPath() +
-                                        QStringLiteral("/" SPOTLANE_DOC_FROM_BIN));
+        EnterWorkingFolder(options, services.docFolder);
     } catch (const AppError& e) {
         DesktopServices().showError(nullptr, QString::fromStdString(DisplayText(e.message())));
         return 1;
     }
 
     // The main window fills its fields and creates the hidden About window.
-    TMainForm mainForm;
+    TMainForm mainForm(services);
     mainForm.show();
     return QApplication::exec();
 }

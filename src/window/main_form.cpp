@@ -167,12 +167,20 @@ void TMainForm::AboutBttnClick() {
 }
 
 // The explanation is the only place that explains the report's numbers:
-// where no viewer starts, it is shown in a window of our own. The failure
-// comes later, from the event loop; the window may be gone by then.
+// where no viewer starts, it is shown in a window of our own. The working
+// folder's copy comes first (the user's own notes, a menu start's copy);
+// a folder without one, such as any folder a terminal starts the installed
+// program in, shows the installed copy. The failure comes later, from the
+// event loop; the window may be gone by then.
 void TMainForm::ExplainBttnClick() {
     const QPointer<TMainForm> form(this);
-    const QString name = QString::fromLatin1(kExplanationFile);
+    QString name = QString::fromLatin1(kExplanationFile);
     const QString folder = QDir::currentPath();
+    if (!QFile::exists(name) && !services_.docFolder.isEmpty()) {
+        const QString installed = QDir(services_.docFolder).absoluteFilePath(name);
+        if (QFile::exists(installed))
+            name = installed;
+    }
     services_.openInViewer(name, [form, name, folder] {
         if (form && !form->closing_ && !form->ExplainForm->showFile(name))
             form->services_.showNotice(form, MissingFileText(name, folder));

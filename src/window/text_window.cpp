@@ -1,6 +1,7 @@
 #include "window/text_window.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -52,7 +53,7 @@ bool TextWindow::showFile(const QString& name) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    setWindowTitle(name + QStringLiteral(" - spotlane"));
+    setWindowTitle(QFileInfo(name).fileName() + QStringLiteral(" - spotlane"));
     view_->setPlainText(decoded(bytes));
     // Never larger than the screen: the text scrolls instead.
     const QSize room = screen()->availableGeometry().size() * 9 / 10;

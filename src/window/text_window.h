@@ -13,8 +13,8 @@ class TextWindow : public QWidget {
 public:
     explicit TextWindow(QWidget* mainForm);
 
-    // Shows the file `name` of the current directory (UTF-8, or Latin-1 where
-    // it is no valid UTF-8), in front. False, and nothing shown, when the
+    // Shows the file `name` (a bare name is one of the current directory;
+    // UTF-8, or Latin-1 where it is no valid UTF-8), in front. False, and nothing shown, when the
     // file cannot be read.
     bool showFile(const QString& name);
 

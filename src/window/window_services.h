@@ -20,14 +20,17 @@ struct WindowServices {
     std::function<void(QWidget* parent, const QString& text)> showError;
     // The path to save a picture under (.png or .svg); empty when cancelled.
     std::function<QString(QWidget* parent)> choosePictureFile;
-    // Starts the text viewer on a bare file name of the current directory and
-    // returns at once; calls `failed` later, from the event loop, when the
+    // Starts the text viewer on a file (a bare name of the current directory,
+    // or a full path) and returns at once; calls `failed` later, from the event loop, when the
     // viewer could not be started or reported failure.
     std::function<void(const QString& name, const std::function<void()>& failed)> openInViewer;
     // Tells the user something that needs no decision, and returns after OK.
     std::function<void(QWidget* parent, const QString& text)> showNotice;
     // The alert sound at the end of an import or a scan.
     std::function<void()> beep;
+    // The folder of the installed documentation, whose explanation is shown
+    // where the working folder has none of its own; empty where unknown.
+    QString docFolder;
 };
 
 WindowServices DesktopServices();

@@ -67,6 +67,12 @@ void writeCsv(const QString& path, int lines) {
     csv.write(line.repeated(lines));
 }
 
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
 QStringList reportLines() {
     QFile file("spotlane.txt");
     if (!file.open(QIODevice::ReadOnly))
@@ -336,10 +342,32 @@ private slots:
         QCOMPARE(desk.beeps, 0);
     }
 
-    // The real viewer launch: xdg-open, found on PATH, gets the bare name and
-    // runs in the current directory; a missing file is no error of ours.
-    void explanationStartsTheViewerWithTheBareName() {
+    void explanationStartsTheViewer_data() {
+        QTest::addColumn<bool>("inFolder");  // wsprexpl.txt is in the working folder
+        QTest::addColumn<bool>("installed"); // the installed documentation has it
+        QTest::addColumn<bool>("bare"); // the viewer gets the bare name, else the installed path
+        QTest::newRow("in the folder") << true << false << true;
+        QTest::newRow("in the folder and installed") << true << true << true;
+        QTest::newRow("installed only") << false << true << false;
+        QTest::newRow("nowhere") << false << false << true;
+    }
+
+    // The real viewer launch: xdg-open, found on PATH, runs in the current
+    // directory and gets the bare name there, the working folder's own copy
+    // first; a folder without one (a terminal start of the installed
+    // program) gets the installed copy, and where neither is, the bare name
+    // still: a missing file is no error of ours.
+    void explanationStartsTheViewer() {
+        QFETCH(bool, inFolder);
+        QFETCH(bool, installed);
+        QFETCH(bool, bare);
         QVERIFY(QDir().mkdir("bin"));
+        QVERIFY(QDir().mkpath("share/doc/spotlane"));
+        const QString docs = QDir::current().absoluteFilePath("share/doc/spotlane");
+        if (inFolder)
+            writeFile("wsprexpl.txt", "the folder's\n");
+        if (installed)
+            writeFile(docs + "/wsprexpl.txt", "installed\n");
         const QString spy = QDir::current().absoluteFilePath("viewer-call");
         QFile script("bin/xdg-open");
         QVERIFY(script.open(QIODevice::WriteOnly));
@@ -355,6 +383,7 @@ private slots:
 
         WindowServices services = desk.services();
         services.openInViewer = OpenInViewer;
+        services.docFolder = docs;
         QVERIFY(showForm(services));
         QTest::mouseClick(form->ExplainBttn, Qt::LeftButton);
         qputenv("PATH", oldPath);
@@ -363,25 +392,39 @@ private slots:
         QFile call(spy);
         QVERIFY(call.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(call.readAll()),
-                 QDir::current().canonicalPath() + "\nwsprexpl.txt\n");
+                 QDir::current().canonicalPath() + "\n" +
+                     (bare ? QString("wsprexpl.txt") : docs + "/wsprexpl.txt") + "\n");
         QVERIFY(desk.errors.isEmpty());
     }
 
     void viewerFailureIsHandledOnce_data() {
-        QTest::addColumn<QString>("viewer");   // the xdg-open script; empty: none on PATH
-        QTest::addColumn<bool>("scan");        // Scan, or else Explanation
-        QTest::addColumn<bool>("explanation"); // wsprexpl.txt is in the folder
-        QTest::addColumn<QString>("outcome");  // "window", "notice" or "" (nothing)
+        QTest::addColumn<QString>("viewer");      // the xdg-open script; empty: none on PATH
+        QTest::addColumn<bool>("scan");           // Scan, or else Explanation
+        QTest::addColumn<QString>("explanation"); // where wsprexpl.txt is: "folder",
+                                                  // "installed" (only there) or ""
+        QTest::addColumn<QString>("outcome");     // "window", "notice" or "" (nothing)
         const QString fails("#!/bin/sh\nexit 3\n");
         const QString works("#!/bin/sh\nexit 0\n");
-        QTest::newRow("no xdg-open, Explanation") << QString() << false << true << "window";
-        QTest::newRow("no xdg-open, Explanation, no file")
-            << QString() << false << false << "notice";
-        QTest::newRow("no xdg-open, Scan") << QString() << true << true << "";
-        QTest::newRow("xdg-open fails, Explanation") << fails << false << true << "window";
-        QTest::newRow("xdg-open fails, Scan") << fails << true << true << "";
-        QTest::newRow("xdg-open works, Explanation") << works << false << true << "";
-        QTest::newRow("xdg-open works, Scan") << works << true << true << "";
+        QTest::newRow("no xdg-open, Explanation") << QString() << false << "folder"
+                                                  << "window";
+        QTest::newRow("no xdg-open, Explanation, installed copy")
+            << QString() << false << "installed"
+            << "window";
+        QTest::newRow("no xdg-open, Explanation, no file") << QString() << false << ""
+                                                           << "notice";
+        QTest::newRow("no xdg-open, Scan") << QString() << true << "folder"
+                                           << "";
+        QTest::newRow("xdg-open fails, Explanation") << fails << false << "folder"
+                                                     << "window";
+        QTest::newRow("xdg-open fails, Explanation, installed copy")
+            << fails << false << "installed"
+            << "window";
+        QTest::newRow("xdg-open fails, Scan") << fails << true << "folder"
+                                              << "";
+        QTest::newRow("xdg-open works, Explanation") << works << false << "folder"
+                                                     << "";
+        QTest::newRow("xdg-open works, Scan") << works << true << "folder"
+                                              << "";
     }
 
     // The real viewer launch with a viewer that cannot start or fails. The
@@ -391,7 +434,7 @@ private slots:
     void viewerFailureIsHandledOnce() {
         QFETCH(QString, viewer);
         QFETCH(bool, scan);
-        QFETCH(bool, explanation);
+        QFETCH(QString, explanation);
         QFETCH(QString, outcome);
         QVERIFY(QDir().mkdir("bin"));
         const QString ended = QDir::current().absoluteFilePath("viewer-ended");
@@ -404,14 +447,14 @@ private slots:
         }
         // Markup and a non-ASCII character stay as they are.
         const QString text = "What the numbers mean\n<b>margin</b>: S/N \u2212 threshold\n";
-        if (explanation) {
-            QFile file("wsprexpl.txt");
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QString(text).replace("\n", "\r\n").toUtf8());
-        }
+        QVERIFY(QDir().mkdir("docs"));
+        if (!explanation.isEmpty())
+            writeFile(explanation == "folder" ? "wsprexpl.txt" : "docs/wsprexpl.txt",
+                      QString(text).replace("\n", "\r\n").toUtf8());
         writeRecords({spot(1, 0, "JN18eu", "EM89bt", -15)});
         WindowServices services = desk.services();
         services.openInViewer = OpenInViewer;
+        services.docFolder = QDir::current().absoluteFilePath("docs");
         QVERIFY(showForm(services));
 
         const QByteArray oldPath = qgetenv("PATH");
@@ -427,8 +470,10 @@ private slots:
             QTRY_COMPARE(desk.notices.size(), 1);
         QTest::qWait(200); // time for the exit status to come in
         QCOMPARE(form->ExplainForm->isVisible(), outcome == "window");
-        if (outcome == "window")
+        if (outcome == "window") {
             QCOMPARE(form->ExplainForm->text(), text);
+            QCOMPARE(form->ExplainForm->windowTitle(), QString("wsprexpl.txt - spotlane"));
+        }
         QCOMPARE(desk.notices.size(), outcome == "notice" ? 1 : 0);
         if (outcome == "notice") {
             QVERIFY(desk.notices[0].contains("wsprexpl.txt"));
