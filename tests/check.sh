@@ -36,7 +36,9 @@ finish() {
 }
 
 # The messages in FILE (a command's standard error) without the summary
-# line that closes a successful import.
+# line that closes a successful import or scan.
 messages() { # messages FILE
-    grep -v '^spotlane-cli: [0-9]* spots.*, imported in [0-9.]* s$' "$1"
+    grep -v -e '^spotlane-cli: [0-9]* spots.*, imported in [0-9.]* s$' \
+        -e '^spotlane-cli: [0-9]* spots found between the regions ([0-9]* on other bands) of [0-9]* read\(; the range lacks .*\)\{0,1\}$' \
+        "$1"
 }

@@ -16,7 +16,7 @@ truncate -s $((226099996 * 19)) "$work/spotlane.dat" &&
 check "file past 4 GiB" 4295900000 "$(stat -c %s "$work/spotlane.dat")"
 
 "$cli" -C "$work" scan 2>"$work/err"
-check "scan exits 0" "0 " "$? $(cat "$work/err")"
+check "scan exits 0" "0 " "$? $(messages "$work/err")"
 check "every record read, the last ones matched" \
     "226100k spots were read from spotlane.dat from which 3 were found between the two regions." \
     "$(sed -n 7p "$work/spotlane.txt" | tr -d '\r')"

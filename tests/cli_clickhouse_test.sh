@@ -88,7 +88,7 @@ compare() { # compare NAME TABLE SCAN-OPTIONS...
     cp -r "$work/lib/." "$work/a/"
     "$cli" -C "$work/a" scan "$@" "${outputs[@]}" 2>/dev/null
     run -C "$work/b" scan --clickhouse "$url0" --table "$table" "$@" "${outputs[@]}"
-    check "$name on $table exits 0" "0 " "$status $(grep -v warning <<<"$err")"
+    check "$name on $table exits 0" "0 " "$status $(messages "$work/err" | grep -v warning)"
     local differ=""
     sed -i 7d "$work/a/spotlane.txt" "$work/b/spotlane.txt"
     sed -i '/"source":/d' "$work/a/scan.json" "$work/b/scan.json"

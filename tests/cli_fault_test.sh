@@ -206,7 +206,7 @@ records_kept() { # records_kept NAME FOLDER
     check "$1: records of the first lines" same \
         "$(cmp -s -n "$size" "$work/ref/spotlane.dat" "$2/spotlane.dat" && echo same || echo differs)"
     "$cli" -C "$2" scan --stdout >"$work/after.txt" 2>"$work/err"
-    check "$1: a later scan works" "0 " "$? $(cat "$work/err")"
+    check "$1: a later scan works" "0 " "$? $(messages "$work/err")"
     prefix_report $((size / 19)) >"$work/expected.txt"
     check "$1: a later scan reads them" same "$(same "$work/expected.txt" "$work/after.txt")"
 }
@@ -288,7 +288,7 @@ check "import with standard output closed" "0 " "$? $(messages "$work/err")"
 check "import with standard output closed: records" same \
     "$(same "$work/small/spotlane.dat" "$work/closed/spotlane.dat")"
 "$cli" -C "$work/closed" scan >&- 2>"$work/err"
-check "scan with standard output closed" "0 " "$? $(cat "$work/err")"
+check "scan with standard output closed" "0 " "$? $(messages "$work/err")"
 check "scan with standard output closed: report" same \
     "$(same "$work/small/spotlane.txt" "$work/closed/spotlane.txt")"
 "$cli" -C "$work/closed" import - <&- 2>"$work/err"

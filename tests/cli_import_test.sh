@@ -48,7 +48,9 @@ check "fifth record's receiver" " 04 4a 4f 31 31 62 64 " \
 
 # The whole road to the report.
 "$cli" -C "$work/file" scan --stdout >"$work/report" 2>"$work/err"
-check "scan" "0 " "$? $(cat "$work/err")"
+check "scan, and its summary" \
+    "0 spotlane-cli: 10 spots found between the regions (1 on other bands) of 12 read" \
+    "$? $(cat "$work/err")"
 check "report" same "$(same "$work/report" "$data/path_month_report.txt")"
 
 # A missing CSV leaves the record file alone.

@@ -231,10 +231,20 @@ check "by-month rows" "month,band_m,hour_utc,spots,margin_db_mean 648" \
 check "by-month rows of a month are its grid's" "$(tail -n +2 "$lib/g.csv")" \
     "$(grep '^2024-03,' "$lib/bm.csv" | cut -d, -f2-)"
 
+# A range's summary line: the spots between the regions as the report counts
+# them, those on no band of the grid, every record of the three months held,
+# and the months the library lacks.
+run -C "$lib" scan --from 2024-01 --to 2024-05 --grid-csv g5.csv
+found=$(sed -n 's/.* from which \([0-9]*\) were found .*/\1/p' "$lib/spotlane.txt")
+on_grid=$(tail -n +2 "$lib/g5.csv" | awk -F, '{ s += $3 } END { print s }')
+check "range summary" \
+    "spotlane-cli: $found spots found between the regions ($((found - on_grid)) on other bands) of 120000 read; the range lacks 2024-02, 2024-04" \
+    "$err"
+
 # The seasonal picture: a panel per band, a grey row for a missing month.
 if [ "$pictures" == ON ]; then
     run -C "$lib" scan --from 2024-01 --to 2024-05 --season-map season.png --heatmap maps.svg
-    check "pictures of a range exit 0" "0" "$status$err"
+    check "pictures of a range exit 0" "0" "$status$(messages "$work/err")"
     check "season map is a PNG" "$(printf '\x89PNG')" "$(head -c 4 "$lib/season.png")"
     "$cli" -C "$lib" scan --from 2024-01 --to 2024-05 --season-map season.svg
     check "missing months are marked, one row a panel" 18 \

@@ -18,7 +18,15 @@ days=(--dayhi 3)
 
 run -C "$work" scan "${days[@]}" --grid-csv out.csv --json out.json
 check "grid outputs exit 0" 0 "$status"
-check "grid outputs say nothing" "" "$out$err"
+check "grid outputs say nothing but the summary" "" "$out$(messages "$work/err")"
+# The summary: the spots between the regions as the report counts them, those
+# of them on no band of the grid, and the records read (up to day 3 only).
+found=$(sed -n 's/.* from which \([0-9]*\) were found .*/\1/p' "$work/spotlane.txt")
+on_grid=$(tail -n +2 "$work/out.csv" | awk -F, '{ s += $3 } END { print s }')
+check "summary: found, on other bands, thousands read" \
+    "$found $((found - on_grid)) $(sed -n 's/^\([0-9]*\)k spots.*/\1/p' "$work/spotlane.txt")" \
+    "$(sed -n 's/^spotlane-cli: \([0-9]*\) spots found between the regions (\([0-9]*\) on other bands) of \([0-9]*\) read$/\1 \2 \3/p' "$work/err" |
+        awk '{ print $1, $2, int($3 / 1000) }')"
 check "CSV and JSON agree with the report" agree \
     "$($reader grid "$work/spotlane.txt" "$work/out.csv" "$work/out.json")"
 check "some cells without data" yes \
@@ -76,7 +84,7 @@ fi
 
 run -C "$work" scan "${days[@]}" --heatmap out.png
 check "PNG exits 0" 0 "$status"
-check "PNG says nothing" "" "$err"
+check "PNG says nothing but the summary" "" "$(messages "$work/err")"
 size=$($reader png "$work/out.png")
 check "PNG opens" yes "$([[ $size =~ ^[0-9]{3}x[0-9]{3}$ ]] && echo yes || echo "$size")"
 

@@ -20,7 +20,8 @@ check "report has 37 lines" 37 "$(wc -l <"$work/month/spotlane.txt")"
 check "matches counted" \
     "0k spots were read from spotlane.dat from which 3 were found between the two regions." \
     "$(line 7 "$work/month/spotlane.txt")"
-check "nothing on stderr" "" "$err"
+check "the summary on stderr" \
+    "spotlane-cli: 3 spots found between the regions (0 on other bands) of 4 read" "$err"
 
 run -C "$work/month" scan --loc1 EM89 --km1 1e3 --power 100 --thresh -20 --daylo 6 --dayhi '$1F'
 check "options exit 0" 0 "$status"
@@ -40,7 +41,7 @@ run -C "$work/month" scan --loc2 SM89bt
 check "bad locator still scans" 0 "$status"
 check "bad locator warns" \
     "spotlane-cli: warning: 'SM89bt' is not a valid locator; the scan uses the coordinates it left" \
-    "$err"
+    "$(messages "$work/err")"
 check "bad locator coordinates" "     SM89bt ( 39.8125,  999.0000) within radius 300 km." \
     "$(line 4 "$work/month/spotlane.txt")"
 
@@ -61,7 +62,7 @@ escape_case() { # escape_case NAME EXPECTED_STDERR ARGS...
     local name=$1 expected=$2
     shift 2
     run "$@"
-    check "$name" "$expected" "$err"
+    check "$name" "$expected" "$(messages "$work/err")"
 }
 escape_case "clear screen in an option" \
     "spotlane-cli: '\\x1B[2J' is not a valid integer value." \
@@ -120,5 +121,18 @@ check "version exits 0" 0 "$status"
 check "version text" "spotlane-cli 1.2.0" "$out"
 run --help
 check "help exits 0" 0 "$status"
+# Every value in every command's help is named for what it is, never TEXT,
+# and every setting shows its default, the window's start-up one.
+for sub in "" import add months scan load; do
+    run $sub --help
+    check "help of ${sub:-the program} names its values" "" "$(grep -w TEXT <<<"$out")"
+done
+run scan --help
+settings='^  --(loc1|loc2|km1|km2|power|thresh|daylo|dayhi|margin-scale|table|timeout) '
+check "scan's settings each show a default" "11 0" \
+    "$(grep -cE "$settings" <<<"$out") $(grep -E "$settings" <<<"$out" | grep -vc '(default ')"
+check "a setting's unit and default" \
+    "--km1 KM radius around station 1 in km, 1 to 1000 (default 300)" \
+    "$(grep -- '--km1' <<<"$out" | tr -s ' ' | sed 's/^ //')"
 
 finish

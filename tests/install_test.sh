@@ -181,12 +181,12 @@ mkdir "$work/month"
 "$cli" -C "$work/month" import "$data/import/path_month.csv" 2>"$work/err"
 check "packaged import" "0 " "$? $(messages "$work/err")"
 "$cli" -C "$work/month" scan --stdout >"$work/report" 2>"$work/err"
-check "packaged scan" "0 " "$? $(cat "$work/err")"
+check "packaged scan" "0 " "$? $(messages "$work/err")"
 check "packaged scan's report" same \
     "$(cmp -s "$work/report" "$data/import/path_month_report.txt" && echo same)"
 # The picture module is found where the package put it, without a display.
 DISPLAY= WAYLAND_DISPLAY= "$cli" -C "$work/month" scan --heatmap map.png 2>"$work/err"
-check "packaged scan draws a picture" "0 " "$? $(cat "$work/err")"
+check "packaged scan draws a picture" "0 " "$? $(messages "$work/err")"
 check "packaged picture is a PNG" "PNG image data" "$(file -b "$work/month/map.png" | cut -d, -f1)"
 check "packaged man pages compressed" "spotlane-cli.1.gz spotlane.1.gz" \
     "$(ls "$work/deb-root/usr/share/man/man1" | tr '\n' ' ' | sed 's/ $//')"

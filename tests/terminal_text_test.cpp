@@ -1,9 +1,11 @@
 #include "cli/terminal_text.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cli/scan_summary.h"
 #include "core/errors.h"
 
 namespace {
@@ -104,6 +106,38 @@ TEST(TerminalTextTest, ErrorMessagesAreCutAndEscaped) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(TerminalMessage(c.error), c.shown);
+}
+
+// The scan's summary line: the spots found, those of them no band of the grid
+// holds, the records read, and the months a range lacks, runs as one and
+// the rest counted after five runs.
+TEST(ScanSummaryTest, CountsAndMissingMonths) {
+    PathGrid grid;
+    grid.at(0, 1).count = 5; // 160 m and 10 m, the grid's ends
+    grid.at(23, 9).count = 2;
+    const auto months = [](std::vector<int> numbers) {
+        std::vector<YearMonth> list;
+        for (const int n : numbers)
+            list.push_back(YearMonth::fromKey(YearMonth{2023, 1}.key() + n - 1));
+        return list;
+    };
+    const struct {
+        std::vector<YearMonth> missing;
+        std::string tail;
+    } cases[] = {
+        {{}, ""},
+        {months({2}), "; the range lacks 2023-02"},
+        {months({2, 5}), "; the range lacks 2023-02, 2023-05"},
+        {months({2, 3, 4, 7}), "; the range lacks 2023-02 to 2023-04, 2023-07"},
+        {months({1, 3, 5, 7, 9}), "; the range lacks 2023-01, 2023-03, 2023-05, 2023-07, 2023-09"},
+        {months({1, 3, 5, 7, 9, 11, 12, 14}),
+         "; the range lacks 2023-01, 2023-03, 2023-05, 2023-07, 2023-09, and 3 more months"},
+        {months({1, 3, 5, 7, 9, 11}),
+         "; the range lacks 2023-01, 2023-03, 2023-05, 2023-07, 2023-09, and 1 more month"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScanSummaryText({2, 10, 2500}, grid, c.missing),
+                  "10 spots found between the regions (3 on other bands) of 2500 read" + c.tail);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cli/scan_outputs.h"
+#include "cli/scan_summary.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "cli/working_paths.h"
@@ -41,4 +42,5 @@ void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathS
         WriteOutput(PathInDir(dir, *o.byMonth), ByMonthCsv(answer));
     if (o.seasonMap)
         WriteSeasonMap(PathInDir(dir, *o.seasonMap), s, answer);
+    PrintScanSummary(answer.totals(), grid, answer.missing);
 }

@@ -18,7 +18,8 @@ void CheckScanOutputs(const std::string& dir, const ScanOptions& options);
 // Writes "spotlane.txt" in `dir` (the range's report, under the report's
 // exclusive lock), copies it to standard output with --stdout, then every
 // further output the options name: --grid-csv, --json, --by-month,
-// --heatmap (the two maps of the whole range) and --season-map.
+// --heatmap (the two maps of the whole range) and --season-map; last the
+// summary line on standard error.
 void WriteRangeOutputs(const std::string& dir, const ScanOptions& options,
                        const PathSettings& settings, const RangeAnswer& answer);
 

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/range_outputs.h"
 #include "cli/scan_outputs.h"
+#include "cli/scan_summary.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_progress.h"
 #include "cli/terminal_text.h"
@@ -103,4 +104,5 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
     if (o.toStdout)
         WriteStandardOutput(report);
     writeExtraOutputs(dir, o, s, totals, grid);
+    PrintScanSummary(totals, grid);
 }

@@ -10,8 +10,10 @@
 #include "cli/commands.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
+#include "core/convert.h"
 #include "core/errors.h"
 #include "core/file_handle.h"
+#include "core/settings.h"
 #include "picture/margin_scale.h"
 
 namespace {
@@ -19,39 +21,70 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// Every option's help names its value's unit and its default, in the same
+// words: "(default 300)"; the scan's defaults are the window's start-up
+// values, taken from where the window takes them.
+std::string withDefault(const std::string& help, const std::string& value) {
+    return help + " (default " + value + ")";
+}
+
 void addServerOptions(CLI::App& command, ClickHouseOptions& o) {
-    command.add_option("--table", o.table, "the ClickHouse table (default wspr.rx)")
+    command
+        .add_option("--table", o.table,
+                    withDefault("the ClickHouse table, database.table", "wspr.rx"))
         ->option_text("DB.TABLE");
     command
         .add_option("--timeout", o.timeoutSeconds,
-                    "seconds to wait for the ClickHouse server's answer (default 300)")
+                    withDefault("seconds to wait for the ClickHouse server's answer",
+                                std::to_string(o.timeoutSeconds)))
         ->option_text("SECONDS");
 }
 
 void addScanOptions(CLI::App& scan, ScanOptions& o) {
-    scan.add_option("--loc1", o.loc1, "station 1 locator");
-    scan.add_option("--loc2", o.loc2, "station 2 locator");
-    scan.add_option("--km1", o.km1, "radius around station 1, km (1 to 1000)");
-    scan.add_option("--km2", o.km2, "radius around station 2, km (1 to 1000)");
-    scan.add_option("--power", o.power, "reference transmit power, W");
-    scan.add_option("--thresh", o.thresh, "S/N threshold, dB in 2500 Hz");
-    scan.add_option("--daylo", o.daylo, "first day of the month included");
-    scan.add_option("--dayhi", o.dayhi, "last day of the month included");
+    const PathSettings start = StartupSettings('.');
+    const auto real = [](double value) { return RealToText(value, '.'); };
+    scan.add_option("--loc1", o.loc1,
+                    withDefault("station 1 locator, 4 or 6 characters", start.stn1ML))
+        ->option_text("LOCATOR");
+    scan.add_option("--loc2", o.loc2,
+                    withDefault("station 2 locator, 4 or 6 characters", start.stn2ML))
+        ->option_text("LOCATOR");
+    scan.add_option("--km1", o.km1,
+                    withDefault("radius around station 1 in km, 1 to 1000", real(start.km1)))
+        ->option_text("KM");
+    scan.add_option("--km2", o.km2,
+                    withDefault("radius around station 2 in km, 1 to 1000", real(start.km2)))
+        ->option_text("KM");
+    scan.add_option("--power", o.power,
+                    withDefault("reference transmit power in W", real(start.power)))
+        ->option_text("W");
+    scan.add_option("--thresh", o.thresh,
+                    withDefault("S/N threshold in dB in 2500 Hz", std::to_string(start.thresh)))
+        ->option_text("DB");
+    scan.add_option("--daylo", o.daylo,
+                    withDefault("first day of the month included", std::to_string(start.daylo)))
+        ->option_text("DAY");
+    scan.add_option("--dayhi", o.dayhi,
+                    withDefault("last day of the month included", std::to_string(start.dayhi)))
+        ->option_text("DAY");
     scan.add_flag("--stdout", o.toStdout, "also copy the report to standard output");
     scan.add_option("--heatmap", o.heatmap,
                     "also draw the heat maps, PNG or SVG by the ending (- SVG to standard output)")
         ->option_text("FILE");
     scan.add_option("--margin-scale", o.marginScale,
-                    "the picture's margin colours span LO to HI dB (default -20:20), clipped")
+                    withDefault("the pictures' margin colours span LO to HI dB, clipped",
+                                std::to_string(MarginScale{}.low) + ":" +
+                                    std::to_string(MarginScale{}.high)))
         ->option_text("LO:HI");
     scan.add_option("--grid-csv", o.gridCsv, "also write the grid as CSV (- standard output)")
         ->option_text("FILE");
     scan.add_option("--json", o.json,
                     "also write settings, totals and grid as JSON (- standard output)")
         ->option_text("FILE");
-    scan.add_option("--from", o.from, "scan the library's months from this one (YYYY-MM)")
+    scan.add_option("--from", o.from,
+                    "scan the library's months from this one (default: spotlane.dat instead)")
         ->option_text("YYYY-MM");
-    scan.add_option("--to", o.to, "... up to this one (YYYY-MM)")->option_text("YYYY-MM");
+    scan.add_option("--to", o.to, "... up to this one")->option_text("YYYY-MM");
     scan.add_option("--by-month", o.byMonth,
                     "with a range: also write the grid of every month as CSV (- standard output)")
         ->option_text("FILE");
@@ -112,20 +145,23 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     std::string dir = ".";
-    app.add_option("-C", dir, "work in DIR instead of the current directory")->option_text("DIR");
+    app.add_option("-C", dir, withDefault("work in DIR", "the current directory"))
+        ->option_text("DIR");
 
     std::string csvPath;
     CLI::App* import = app.add_subcommand(
         "import",
         "convert a monthly CSV file, also as .csv.gz or .zip, into spotlane.dat (- reads standard "
         "input)");
-    import->add_option("CSVFILE", csvPath, "the monthly spot archive")->required();
+    import->add_option("CSVFILE", csvPath, "the monthly spot archive")
+        ->type_name("FILE")
+        ->required();
 
     std::vector<std::string> addInputs;
     CLI::App* add = app.add_subcommand(
         "add", "import archives (.csv, .csv.gz, .zip, - for standard input) into the library of "
                "months, one record file per month");
-    add->add_option("ARCHIVE", addInputs, "monthly spot archives")->required();
+    add->add_option("ARCHIVE", addInputs, "monthly spot archives")->type_name("FILE")->required();
     CLI::App* months = app.add_subcommand("months", "list the months of the library");
 
     ScanOptions scanOptions;
@@ -143,7 +179,7 @@ int main(int argc, char** argv) {
         ->option_text("URL")
         ->required();
     addServerOptions(*load, loadOptions);
-    load->add_option("ARCHIVE", archives, "monthly spot archives")->required();
+    load->add_option("ARCHIVE", archives, "monthly spot archives")->type_name("FILE")->required();
 
     try {
         app.parse(argc, argv);
@@ -155,14 +191,15 @@ int main(int argc, char** argv) {
         return printInfo(app, e);
     } catch (const CLI::ParseError& e) {
         printLine(TerminalText(e.what()));
-        std::fprintf(stderr,
-                     "usage: spotlane-cli [-C DIR] import CSVFILE | add ARCHIVE... | months | scan "
-                     "[--loc1 T] [--loc2 T] "
-                     "[--km1 T] [--km2 T] [--power T] [--thresh T] [--daylo T] [--dayhi T] "
-                     "[--stdout] [--heatmap FILE] [--margin-scale LO:HI] [--grid-csv FILE] "
-                     "[--json FILE] [--from YYYY-MM --to YYYY-MM [--by-month FILE] [--season-map "
-                     "FILE] [--clickhouse URL [--table DB.TABLE] [--timeout SECONDS]]] | load "
-                     "--clickhouse URL [--table DB.TABLE] [--timeout SECONDS] ARCHIVE...\n");
+        std::fprintf(
+            stderr,
+            "usage: spotlane-cli [-C DIR] import CSVFILE | add ARCHIVE... | months | scan "
+            "[--loc1 LOCATOR] [--loc2 LOCATOR] [--km1 KM] [--km2 KM] [--power W] [--thresh DB] "
+            "[--daylo DAY] [--dayhi DAY] "
+            "[--stdout] [--heatmap FILE] [--margin-scale LO:HI] [--grid-csv FILE] "
+            "[--json FILE] [--from YYYY-MM --to YYYY-MM [--by-month FILE] [--season-map "
+            "FILE] [--clickhouse URL [--table DB.TABLE] [--timeout SECONDS]]] | load "
+            "--clickhouse URL [--table DB.TABLE] [--timeout SECONDS] ARCHIVE...\n");
         return kExitUsage;
     }
     if (*scan) {

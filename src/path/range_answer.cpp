@@ -24,7 +24,7 @@ int64_t RangeAnswer::matchCount() const {
 }
 
 ScanTotals RangeAnswer::totals() const {
-    return {recordsRead() / 1000, matchCount()};
+    return {recordsRead() / 1000, matchCount(), recordsRead()};
 }
 
 void CompleteRange(RangeAnswer& answer) {

@@ -40,7 +40,7 @@ public:
         if (block.count > 0)
             lastRecord_ = block.last;
     }
-    ScanTotals totals() const { return {read_ / kScanRecordsPerProgress, matchCount_}; }
+    ScanTotals totals() const { return {read_ / kScanRecordsPerProgress, matchCount_, read_}; }
 
 private:
     PathGrid& grid_;

@@ -13,6 +13,7 @@
 struct ScanTotals {
     int64_t thousands = 0;  // records read / 1000
     int64_t matchCount = 0; // records that travelled between the regions
+    int64_t records = 0;    // records read
 };
 
 // Reads records from the front, evaluates each into `grid` (cleared first),
