@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "error_message.h"
+#include "path/library_scan.h"
 #include "path/report.h"
 #include "path/scan.h"
+#include "records/month_library.h"
 #include "temp_dir.h"
 #include "test_records.h"
 
@@ -259,4 +263,36 @@ TEST(ScanTest, PartialLastRecordFailsAfterEvaluatingTheWholeOnes) {
     EXPECT_EQ(run.grid.at(13, 5).count, 1500);
     EXPECT_EQ(run.progress.texts.back(), "1k  5");
     EXPECT_EQ(dir.read("spotlane.txt"), ReportOpening(StartupSettings('.')));
+}
+
+// A range scan ends on the count of every record of its months, also where
+// the other thread read the last of them: here the calling thread is held
+// up at its first count while the other reads the rest of the months.
+TEST(ScanTest, ARangeScanShowsItsFinalCount) {
+    class SlowFirstCount : public RecordingProgress {
+    public:
+        void showProgress(std::string_view text) override {
+            RecordingProgress::showProgress(text);
+            if (texts.size() == 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+    TempDir dir;
+    std::vector<LibraryMonth> library;
+    for (int m = 1; m <= 6; ++m) {
+        const YearMonth month{2024, m};
+        SpotFileWriter writer = SpotFileWriter::create(dir.file(MonthFileName(month)));
+        for (int i = 0; i < 1500; ++i)
+            writer.write(onDay(kMatch, m));
+        writer.close();
+        library.push_back(
+            {month, 1500, m, m, "2024-07-01T00:00:00Z", MonthFileName(month), {"made.csv"}});
+    }
+    WriteLibrary(dir.path(), library);
+    SlowFirstCount progress;
+    const RangeAnswer answer =
+        ScanLibrary(dir.path(), StartupSettings('.'), {2024, 1}, {2024, 6}, progress);
+    EXPECT_EQ(answer.recordsRead(), 9000);
+    ASSERT_GE(progress.texts.size(), 2U);
+    EXPECT_EQ(progress.texts.back().substr(0, 4), "9k  ");
 }

@@ -1,6 +1,7 @@
 #include "path/library_scan.h"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -16,6 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t kThousandsPerEvents = 100;
+// How often the calling thread, its own months done, tells the other
+// thread's progress while it waits for it.
+constexpr std::chrono::milliseconds kWaitingPace{20};
 
 // Months are independent: each thread takes the next month not yet taken and
 // reads it whole into that month's own grid. The calling thread is one of
@@ -46,10 +50,11 @@ public:
                 evaluator.evaluate(buffer.get(), got, month.grid, month.matchCount);
                 month.recordsRead += static_cast<int64_t>(got);
                 first += got;
-                read_.fetch_add(got);
                 if (got < want)
                     throw AppError("Read beyond end of file");
-                report(buffer[got - 1]);
+                lastDay_.store(buffer[got - 1].day);
+                read_.fetch_add(got);
+                report();
             }
             if (records.fileSize() % SPOT_RECORD_SIZE != 0)
                 throw AppError("Read beyond end of file");
@@ -58,6 +63,8 @@ public:
 
     void stop() { stopped_.store(true); }
     uint64_t recordsRead() const { return read_.load(); }
+    // The day of the last record of a block read last, by either thread.
+    int lastDay() const { return lastDay_.load(); }
 
 private:
     const std::vector<fs::path>& files_;
@@ -66,6 +73,7 @@ private:
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stopped_{false};
     std::atomic<uint64_t> read_{0};
+    std::atomic<int> lastDay_{0};
 };
 
 } // namespace
@@ -93,26 +101,37 @@ RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearM
     progress.showProgress("       "); // a scan starts blank
     MonthScan scan(files, settings, answer.months);
     std::exception_ptr otherFailure;
-    std::thread other([&scan, &otherFailure] {
+    std::atomic<bool> otherDone{false};
+    std::thread other([&scan, &otherFailure, &otherDone] {
         try {
-            scan.work([](const SpotRecord&) {});
+            scan.work([] {});
         } catch (...) {
             otherFailure = std::current_exception();
             scan.stop();
         }
+        otherDone.store(true);
     });
+    // Both threads' records are counted; the calling thread tells them
+    // after each of its blocks, then, its months done, while the other
+    // thread reads on, and last the count the scan ends with.
     int64_t shown = 0;
+    const auto tell = [&] {
+        const auto thousands = static_cast<int64_t>(scan.recordsRead() / 1000);
+        if (thousands == shown)
+            return;
+        const bool events = thousands / kThousandsPerEvents != shown / kThousandsPerEvents;
+        shown = thousands;
+        progress.showProgress(ProgressText(thousands, scan.lastDay()));
+        if (events)
+            progress.processEvents();
+    };
     try {
-        scan.work([&](const SpotRecord& last) {
-            const auto thousands = static_cast<int64_t>(scan.recordsRead() / 1000);
-            if (thousands == shown)
-                return;
-            const bool events = thousands / kThousandsPerEvents != shown / kThousandsPerEvents;
-            shown = thousands;
-            progress.showProgress(ProgressText(thousands, last.day));
-            if (events)
-                progress.processEvents();
-        });
+        scan.work(tell);
+        while (!otherDone.load()) {
+            std::this_thread::sleep_for(kWaitingPace);
+            tell();
+            progress.processEvents();
+        }
     } catch (...) {
         scan.stop();
         other.join();
@@ -121,5 +140,6 @@ RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearM
     other.join();
     if (otherFailure)
         std::rethrow_exception(otherFailure);
+    tell();
     return answer;
 }
