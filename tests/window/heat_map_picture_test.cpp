@@ -145,6 +145,27 @@ private slots:
         QCOMPARE(counts.colour(grid.at(0, 1)).has_value(), count >= 1);
     }
 
+    // A count fits a cell in at most four characters, one decimal below 10
+    // of its unit only, so that nothing rounds up to "10.0k" or "1000k".
+    void shortCounts_data() {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        const std::pair<qint64, const char*> cases[] = {
+            {999, "999"},     {1000, "1.0k"},    {1249, "1.2k"},    {9949, "9.9k"},
+            {9950, "10k"},    {9999, "10k"},     {10000, "10k"},    {35499, "35k"},
+            {999499, "999k"}, {999500, "1.0M"},  {1449999, "1.4M"}, {9949999, "9.9M"},
+            {9950000, "10M"}, {12000000, "12M"},
+        };
+        for (const auto& [count, text] : cases)
+            QTest::newRow(text + QByteArray(" ") + QByteArray::number(count)) << count << text;
+    }
+
+    void shortCounts() {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QCOMPARE(ShortCount(count), text);
+    }
+
     // A single spot is the scale's start; a busiest cell of one spot still
     // gives a scale of 1 to 10, not 1 to 1 (and no 0/0).
     void countScaleFromOneSpot() {
