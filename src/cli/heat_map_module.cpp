@@ -63,8 +63,7 @@ extern "C" bool spotlane_season_map_draw(const std::string& path, const PathSett
     try {
         const PictureFormat format = formatFor(path);
         const OffscreenGui gui;
-        const SeasonMapPicture picture(settings, answer);
-        const QByteArray encoded = format == PictureFormat::Png ? picture.png() : picture.svg();
+        const QByteArray encoded = PictureBytes(SeasonMapPicture(settings, answer), format);
         bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
         return true;
     } catch (const AppError& e) {

@@ -10,14 +10,6 @@ namespace {
 // terminal's width, even for a library with a gap every other month.
 constexpr std::size_t kRunsNamed = 5;
 
-int64_t gridSpots(const PathGrid& grid) {
-    int64_t spots = 0;
-    for (int hour = 0; hour < kHourCount; ++hour)
-        for (int band = 1; band <= kBandCount; ++band)
-            spots += grid.at(hour, band).count;
-    return spots;
-}
-
 // "2023-02, 2023-05 to 2023-07", at most kRunsNamed runs, then "and 9 more
 // months".
 std::string lackedText(const std::vector<YearMonth>& missing) {
@@ -42,8 +34,8 @@ std::string lackedText(const std::vector<YearMonth>& missing) {
 std::string ScanSummaryText(const ScanTotals& totals, const PathGrid& grid,
                             const std::vector<YearMonth>& missing) {
     std::string text = std::to_string(totals.matchCount) + " spots found between the regions (" +
-                       std::to_string(totals.matchCount - gridSpots(grid)) +
-                       " on other bands) of " + std::to_string(totals.records) + " read";
+                       std::to_string(totals.matchCount - grid.spots()) + " on other bands) of " +
+                       std::to_string(totals.records) + " read";
     if (!missing.empty())
         text += "; the range lacks " + lackedText(missing);
     return text;

@@ -32,6 +32,14 @@ public:
         return cells_[static_cast<std::size_t>(hour)][static_cast<std::size_t>(bandIndex - 1)];
     }
     void clear() { cells_ = {}; }
+    // The spots of all cells: the matches on the nine bands.
+    int64_t spots() const {
+        int64_t total = 0;
+        for (const auto& hour : cells_)
+            for (const PathCell& cell : hour)
+                total += cell.count;
+        return total;
+    }
     void add(const PathGrid& other) {
         for (std::size_t hour = 0; hour < kHourCount; ++hour)
             for (std::size_t band = 0; band < kBandCount; ++band) {

@@ -51,16 +51,6 @@ QString withoutControls(QString text) {
     return text;
 }
 
-// The total of the nine bands' cells: matches on other bands are counted in
-// the scan's total but have no cell.
-int64_t spotsOnTheBands(const PathGrid& grid) {
-    int64_t total = 0;
-    for (int hour = 0; hour < kHourCount; ++hour)
-        for (int band = 1; band <= kBandCount; ++band)
-            total += grid.at(hour, band).count;
-    return total;
-}
-
 QString region(const std::string& locator, double lat, double lon, double km) {
     return QStringLiteral("%1 (%2, %3) within %4 km")
         .arg(withoutControls(Latin1Text(locator)), Latin1Text(FormatReal(lat, 1, 4)),
@@ -89,6 +79,18 @@ QColor HeatMapPicture::noSpotsColour() {
     return QColor(kNoSpots);
 }
 
+PictureTip HeatMapPicture::tipAt(QPoint point) const {
+    for (const HeatMapKind kind : {HeatMapKind::Margin, HeatMapKind::Count}) {
+        const QRect grid(kGridLeft, gridTop(kind), kGridWidth, kGridHeight);
+        if (!grid.contains(point))
+            continue;
+        const int hour = (point.x() - grid.left()) / kCellWidth;
+        const int band = (point.y() - grid.top()) / kCellHeight + 1;
+        return {CellSummary(hour, band, answer_.grid.at(hour, band)), cellRect(kind, hour, band)};
+    }
+    return {title() + QLatin1Char('\n') + subtitle(), QRect(QPoint(0, 0), size())};
+}
+
 QString HeatMapPicture::title() const {
     const PathSettings& s = answer_.settings;
     return region(s.stn1ML, s.stn1Lat, s.stn1Lon, s.km1) + QStringLiteral("  \u2194  ") +
@@ -98,7 +100,7 @@ QString HeatMapPicture::title() const {
 QString HeatMapPicture::subtitle() const {
     const PathSettings& s = answer_.settings;
     const int64_t found = answer_.totals.matchCount;
-    const int64_t elsewhere = found - spotsOnTheBands(answer_.grid);
+    const int64_t elsewhere = found - answer_.grid.spots(); // matches on other bands
     const QString others =
         elsewhere > 0 ? QStringLiteral(" (%1 on other bands)").arg(elsewhere) : QString();
     return QStringLiteral("Power %1 W, S/N threshold %2 dB in 2500 Hz, days %3 to %4: "

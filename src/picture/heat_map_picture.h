@@ -37,6 +37,10 @@ public:
     static QColor noDataColour();
     static QColor noSpotsColour();
 
+    // The tooltip at `point` of the picture: what the cell there holds (in
+    // either map), else the two title lines.
+    PictureTip tipAt(QPoint point) const;
+
     // The two title lines. Characters that XML forbids (control bytes of a
     // locator) are left out, so that the SVG stays well-formed.
     QString title() const;

@@ -117,3 +117,15 @@ QString ShortCount(int64_t count) {
         return scaled(count, 1e3, "k");
     return scaled(count, 1e6, "M");
 }
+
+QString CellSummary(int hour, int bandIndex, const PathCell& cell) {
+    const QString place = QStringLiteral("%1 UTC, %2 m: ")
+                              .arg(hour)
+                              .arg(BandMetres[static_cast<std::size_t>(bandIndex - 1)]);
+    const std::optional<int64_t> margin = CellMargin(cell);
+    const QString spots =
+        cell.count == 1 ? QStringLiteral("1 spot") : QStringLiteral("%1 spots").arg(cell.count);
+    if (!margin)
+        return place + QStringLiteral("no mean margin (fewer than 4 spots), ") + spots;
+    return place + QStringLiteral("mean margin %1 dB, ").arg(*margin) + spots;
+}

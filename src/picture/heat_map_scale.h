@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 
 #include "path/matcher.h"
@@ -50,3 +51,15 @@ private:
 
 // A count in at most four characters: 999, 1.2k, 35k, 999k, 1.4M, 12M.
 QString ShortCount(int64_t count);
+
+// What a cell holds, in words, for the pictures' tooltips: "14 UTC, 20 m:
+// mean margin 5 dB, 37 spots", the margin as the report prints it; a cell
+// of fewer than 4 spots has no mean margin.
+QString CellSummary(int hour, int bandIndex, const PathCell& cell);
+
+// A picture's tooltip at a point: its text, and the area of the picture it
+// holds for (a cell, or the rest of the picture).
+struct PictureTip {
+    QString text;
+    QRect area;
+};

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/file_handle.h"
 #include "picture/heat_map_picture.h"
+#include "picture/season_map_picture.h"
 
 namespace {
 
@@ -18,6 +19,12 @@ bool endsWithNoCase(const std::string& name, const std::string& ending) {
                           return std::tolower(static_cast<unsigned char>(a)) ==
                                  std::tolower(static_cast<unsigned char>(b));
                       });
+}
+
+void writePicture(const QByteArray& bytes, const std::string& path) {
+    FileHandle file = FileHandle::open(path, O_WRONLY | O_CREAT | O_TRUNC);
+    file.writeAll(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    file.close();
 }
 
 } // namespace
@@ -34,9 +41,14 @@ QByteArray PictureBytes(const HeatMapPicture& picture, PictureFormat format) {
     return format == PictureFormat::Png ? picture.png() : picture.svg();
 }
 
+QByteArray PictureBytes(const SeasonMapPicture& picture, PictureFormat format) {
+    return format == PictureFormat::Png ? picture.png() : picture.svg();
+}
+
 void SavePicture(const HeatMapPicture& picture, const std::string& path) {
-    const QByteArray bytes = PictureBytes(picture, PictureFormatFor(path));
-    FileHandle file = FileHandle::open(path, O_WRONLY | O_CREAT | O_TRUNC);
-    file.writeAll(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    file.close();
+    writePicture(PictureBytes(picture, PictureFormatFor(path)), path);
+}
+
+void SavePicture(const SeasonMapPicture& picture, const std::string& path) {
+    writePicture(PictureBytes(picture, PictureFormatFor(path)), path);
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 class HeatMapPicture;
+class SeasonMapPicture;
 
 enum class PictureFormat { Png, Svg };
 
@@ -14,7 +15,9 @@ PictureFormat PictureFormatFor(const std::string& name);
 
 // The picture encoded in that format.
 QByteArray PictureBytes(const HeatMapPicture& picture, PictureFormat format);
+QByteArray PictureBytes(const SeasonMapPicture& picture, PictureFormat format);
 
 // Writes the picture to `path` (created or replaced) in the format its name
 // asks for. Fails with AppError: the name's ending, or the file's message.
 void SavePicture(const HeatMapPicture& picture, const std::string& path);
+void SavePicture(const SeasonMapPicture& picture, const std::string& path);

@@ -1,5 +1,7 @@
 #include "picture/season_map_picture.h"
 
+#include <algorithm>
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -72,6 +74,28 @@ QColor SeasonMapPicture::missingColour() {
 
 QColor SeasonMapPicture::marginColour(int64_t margin) {
     return DivergingColour(static_cast<double>(margin) / kScaleDb);
+}
+
+PictureTip SeasonMapPicture::tipAt(QPoint point) const {
+    for (int band = 1; band <= kBandCount; ++band) {
+        const QRect first = cellRect(0, 0, band);
+        const QRect cells(first.topLeft(), QSize(kHourCount * kCellWidth, rows() * kCellHeight));
+        if (!cells.contains(point))
+            continue;
+        const int row = (point.y() - cells.top()) / kCellHeight;
+        const int hour = (point.x() - cells.left()) / kCellWidth;
+        const YearMonth month = YearMonth::fromKey(answer_.from.key() + row);
+        const QString monthText = Latin1Text(month.text());
+        const auto held = std::find_if(answer_.months.begin(), answer_.months.end(),
+                                       [month](const MonthGrid& m) { return m.month == month; });
+        if (held == answer_.months.end())
+            return {monthText + QStringLiteral(": month missing"),
+                    QRect(cells.left(), cellRect(row, 0, band).top(), cells.width(), kCellHeight)};
+        return {monthText + QStringLiteral(", ") +
+                    CellSummary(hour, band, held->grid.at(hour, band)),
+                cellRect(row, hour, band)};
+    }
+    return {title(), QRect(QPoint(0, 0), size())};
 }
 
 QString SeasonMapPicture::title() const {

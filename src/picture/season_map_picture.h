@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "path/range_answer.h"
+#include "picture/heat_map_scale.h"
 #include "picture/margin_scale.h"
 
 class QPainter;
@@ -36,6 +37,10 @@ public:
     static QColor missingColour();
     // A margin's colour on the fixed scale.
     static QColor marginColour(int64_t margin);
+
+    // The tooltip at `point` of the picture: the month of the cell there and
+    // what it holds, or that the month is missing; else the title.
+    PictureTip tipAt(QPoint point) const;
 
     QString title() const;
     void paint(QPainter& painter) const;

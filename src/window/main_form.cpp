@@ -149,7 +149,7 @@ void TMainForm::ScanBttnClick() {
         }
         answer.grid = grid_;
         services_.beep();
-        ReportForm->showAnswer(answer, qtText(report));
+        ReportForm->showAnswer(answer, qtText(report), this);
         // The report window shows the report already: a viewer that does
         // not start is no loss worth a word.
         services_.openInViewer(QString::fromLatin1(kReportFileName), [] {});

@@ -4,9 +4,11 @@
 #include <set>
 #include <utility>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,11 +25,13 @@
 #include "path/library_scan.h"
 #include "path/range_export.h"
 #include "picture/heat_map_picture.h"
+#include "picture/picture_file.h"
 #include "picture/season_map_picture.h"
 #include "records/month_library.h"
 #include "window/command_run.h"
 #include "window/field_progress.h"
 #include "window/form_controls.h"
+#include "window/picture_view.h"
 #include "window/report_window.h"
 #include "window/screen_fit.h"
 #include "window/screen_placement.h"
@@ -121,6 +125,8 @@ MonthsWindow::MonthsWindow(WindowServices services, const PathSettings& settings
             [this] { runCommand([this] { addArchives(); }); });
     connect(scanButton, &QPushButton::clicked, this,
             [this] { runCommand([this] { scanRange(); }); });
+    connect(saveSeasonButton, &QPushButton::clicked, this, &MonthsWindow::saveSeasonPicture);
+    connect(copySeasonButton, &QPushButton::clicked, this, &MonthsWindow::copySeasonPicture);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -169,14 +175,21 @@ void MonthsWindow::createControls() {
     status->setTextFormat(Qt::PlainText);
     status->setWordWrap(true);
 
-    seasonMap = new QLabel;
+    seasonMap = new PictureView;
     seasonMap->setObjectName(QStringLiteral("seasonMap"));
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(seasonMap);
     scroll->setFrameShape(QFrame::NoFrame);
 
+    saveSeasonButton = addButtonTo(this, "saveSeasonButton", QStringLiteral("Save picture..."));
+    copySeasonButton = addButtonTo(this, "copySeasonButton", QStringLiteral("Copy"));
+    // Nothing to save or copy before the first range is scanned.
+    saveSeasonButton->setEnabled(false);
+    copySeasonButton->setEnabled(false);
     closeButton = addButtonTo(this, "closeButton", QStringLiteral("Close"));
     auto* closeRow = new QHBoxLayout;
+    closeRow->addWidget(saveSeasonButton);
+    closeRow->addWidget(copySeasonButton);
     closeRow->addStretch();
     closeRow->addWidget(closeButton);
 
@@ -188,8 +201,8 @@ void MonthsWindow::createControls() {
     layout->addWidget(scroll, 1);
     layout->addLayout(closeRow);
 
-    QWidget* const chain[] = {monthList,  addButton, fromBox,    toBox,
-                              scanButton, scroll,    closeButton};
+    QWidget* const chain[] = {monthList, addButton,        fromBox,          toBox,      scanButton,
+                              scroll,    saveSeasonButton, copySeasonButton, closeButton};
     for (std::size_t i = 1; i < std::size(chain); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
@@ -308,9 +321,12 @@ void MonthsWindow::scanRange() {
         answer = ScanLibrary(kLibraryDir, settings, from, to, progress);
     }
     const std::string report = WriteRangeReport(kLibraryDir, settings, answer);
-    seasonPicture_ = SeasonMapPicture(settings, answer).image();
-    seasonMap->setPixmap(QPixmap::fromImage(seasonPicture_));
-    seasonMap->resize(seasonPicture_.size());
+    season_ = std::make_unique<SeasonMapPicture>(settings, answer);
+    seasonPicture_ = season_->image();
+    seasonMap->showPicture(
+        seasonPicture_, [picture = season_.get()](QPoint point) { return picture->tipAt(point); });
+    saveSeasonButton->setEnabled(true);
+    copySeasonButton->setEnabled(true);
     status->setText(QStringLiteral("spotlane.txt holds the report of ") +
                     qtText(RangeText(from, to)) +
                     (answer.missing.empty()
@@ -318,7 +334,17 @@ void MonthsWindow::scanRange() {
                          : QStringLiteral(" (missing: ") +
                                qtText(MissingMonthsText(answer.missing)) + QLatin1Char(')')));
     services_.beep();
-    report_->showAnswer(ScanAnswer{settings, answer.totals(), answer.grid()}, qtText(report));
+    report_->showAnswer(ScanAnswer{settings, answer.totals(), answer.grid()}, qtText(report), this);
+}
+
+void MonthsWindow::saveSeasonPicture() {
+    if (season_)
+        SavePictureAs(services_, this,
+                      [this](const std::string& path) { SavePicture(*season_, path); });
+}
+
+void MonthsWindow::copySeasonPicture() {
+    QGuiApplication::clipboard()->setImage(seasonPicture_);
 }
 
 void MonthsWindow::runCommand(const std::function<void()>& command) {

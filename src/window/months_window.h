@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QImage>
@@ -15,16 +16,18 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class PictureView;
 class ReportWindow;
+class SeasonMapPicture;
 
 // The library of months in the working folder: its months as `spotlane-cli
 // months` lists them, archives added through a file dialog (several at
 // once), and a scan of a range of months with the main window's settings,
 // whose report and two maps go to the report window and whose seasonal
-// picture shows here. One instance belongs to the main window; it needs no
-// "spotlane.dat". Closing it or Escape hides it; closing it while a command
-// runs stops that command (an add then keeps the library as it was before
-// the input it was adding).
+// picture shows here, to be saved or copied. One instance belongs to the
+// main window; it needs no "spotlane.dat". Closing it or Escape hides it;
+// closing it while a command runs stops that command (an add then keeps the
+// library as it was before the input it was adding).
 class MonthsWindow : public QWidget {
     Q_OBJECT
 
@@ -49,8 +52,10 @@ public:
     QComboBox* toBox;
     QPushButton* scanButton;
     QLineEdit* scanProgress;
-    QLabel* status;    // what the last command did
-    QLabel* seasonMap; // the seasonal picture
+    QLabel* status;                // what the last command did
+    PictureView* seasonMap;        // the seasonal picture, a cell's values as its tooltip
+    QPushButton* saveSeasonButton; // "Save picture..." and "Copy": the seasonal picture
+    QPushButton* copySeasonButton;
     QPushButton* closeButton;
 
 protected:
@@ -63,6 +68,8 @@ private:
     void fitListToMonths();
     void addArchives();
     void scanRange();
+    void saveSeasonPicture();
+    void copySeasonPicture();
     // Runs one command unless one is running; a failure is shown and the
     // window carries on.
     void runCommand(const std::function<void()>& command);
@@ -71,6 +78,7 @@ private:
     const PathSettings& settings_;
     ReportWindow* report_;
     BigReadln reader_;
+    std::unique_ptr<SeasonMapPicture> season_;
     QImage seasonPicture_;
     bool commandRunning_ = false;
     // The window was closed: a running command stops at its next event round.

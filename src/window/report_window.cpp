@@ -17,6 +17,7 @@
 
 #include "core/errors.h"
 #include "picture/picture_file.h"
+#include "window/picture_view.h"
 #include "window/screen_fit.h"
 #include "window/screen_placement.h"
 
@@ -25,6 +26,9 @@ namespace {
 constexpr int kReportColumns = 102; // a grid line of the report
 constexpr int kReportLines = 37;
 constexpr int kTextPixels = 11;
+// Beside the library window the report may narrow this far, its maps and
+// text scrolling, before it covers the library window.
+constexpr QSize kLeastBesideLibrary(320, 320);
 
 bool evenWidths(const QFont& font) {
     const QFontMetrics metrics(font);
@@ -80,7 +84,7 @@ ReportWindow::ReportWindow(WindowServices services, QWidget* mainForm)
     // Tight margins: on a 1280-pixel screen the window has about 700 pixels
     // beside the main window, and the report's 102 columns need most of them.
     contentLayout->setContentsMargins(2, 6, 2, 6);
-    heatMaps_ = new QLabel(content);
+    heatMaps_ = new PictureView(content);
     heatMaps_->setObjectName(QStringLiteral("heatMaps"));
     heatMaps_->setFixedSize(HeatMapPicture::size());
     reportText_ = reportView(content);
@@ -115,29 +119,35 @@ ReportWindow::ReportWindow(WindowServices services, QWidget* mainForm)
 
 ReportWindow::~ReportWindow() = default;
 
-void ReportWindow::showAnswer(const ScanAnswer& answer, const QString& reportText) {
+void ReportWindow::showAnswer(const ScanAnswer& answer, const QString& reportText,
+                              const QWidget* asker) {
     answer_ = std::make_unique<HeatMapPicture>(answer);
     picture_ = answer_->image();
-    heatMaps_->setPixmap(QPixmap::fromImage(picture_));
-    heatMaps_->setToolTip(answer_->title() + QLatin1Char('\n') + answer_->subtitle());
+    heatMaps_->showPicture(
+        picture_, [picture = answer_.get()](QPoint point) { return picture->tipAt(point); });
     // The file's CR LF line ends, less the last: no empty line at the end.
     QString lines = reportText;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (lines.endsWith(QLatin1Char('\n')))
         lines.chop(1);
     reportText_->setPlainText(lines);
-    placeBesideMainForm();
+    placeBeside(asker);
     show();
     raise();
     activateWindow();
 }
 
-void ReportWindow::placeBesideMainForm() {
-    QWidget* mainForm = parentWidget();
-    const QScreen* screen = mainForm->screen();
-    // Before the first showing the frame is not known yet: the main window's
-    // is the best guess.
-    const QWidget* framed = isVisible() ? this : mainForm;
+// Beside the window that asked. A range's report goes beside the library
+// window: beside the main window it would cover the library window and its
+// seasonal picture, the answer the user asked that window for. Where the
+// screen has room, it keeps clear of the main window too; where no side of
+// the library window holds it whole, it takes the side with the most room,
+// however narrow (the maps scroll), rather than cover the library window.
+void ReportWindow::placeBeside(const QWidget* asker) {
+    const QScreen* screen = asker->screen();
+    // Before the first showing the frame is not known yet: the asking
+    // window's is the best guess.
+    const QWidget* framed = isVisible() ? this : asker;
     const QSize frameExtra = framed->frameGeometry().size() - framed->size();
     const QSize around = QSize(scroll_->verticalScrollBar()->sizeHint().width(),
                                saveButton_->sizeHint().height() + 16) +
@@ -146,8 +156,21 @@ void ReportWindow::placeBesideMainForm() {
     const QSize wanted = content->sizeHint() + around;
     // The heat maps whole, with the report's text scrolled to.
     const QSize least = QSize(content->sizeHint().width(), heatMaps_->height() + 12) + around;
-    const QRect frame =
-        PlaceBeside(mainForm->frameGeometry(), wanted, least, screen->availableGeometry());
+    const QRect available = screen->availableGeometry();
+    const QWidget* mainForm = parentWidget();
+    QRect frame;
+    if (asker != mainForm) {
+        if (mainForm->isVisible()) {
+            const QRect both = asker->frameGeometry() | mainForm->frameGeometry();
+            frame = PlaceBeside(both, wanted, least, available);
+            if (frame.intersects(both))
+                frame = QRect();
+        }
+        if (frame.isNull())
+            frame = PlaceBeside(asker->frameGeometry(), wanted, kLeastBesideLibrary, available);
+    } else {
+        frame = PlaceBeside(asker->frameGeometry(), wanted, least, available);
+    }
     resize(frame.size() - frameExtra);
     move(frame.topLeft());
 }
@@ -161,14 +184,9 @@ void ReportWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ReportWindow::savePicture() {
-    const QString path = services_.choosePictureFile(this);
-    if (path.isEmpty() || !answer_)
-        return;
-    try {
-        SavePicture(*answer_, QFile::encodeName(path).toStdString());
-    } catch (const AppError& e) {
-        services_.showError(this, QString::fromLocal8Bit(DisplayText(e.message())));
-    }
+    if (answer_)
+        SavePictureAs(services_, this,
+                      [this](const std::string& path) { SavePicture(*answer_, path); });
 }
 
 // Both the picture and the report's text: a mail or a chat takes the

@@ -8,7 +8,7 @@
 #include "picture/heat_map_picture.h"
 #include "window/window_services.h"
 
-class QLabel;
+class PictureView;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -25,9 +25,10 @@ public:
     ReportWindow(WindowServices services, QWidget* mainForm);
     ~ReportWindow() override;
 
-    // Shows the answer and the report text, beside the main window and on its
-    // screen, in front.
-    void showAnswer(const ScanAnswer& answer, const QString& reportText);
+    // Shows the answer and the report text, beside `asker` (the window whose
+    // command scanned: the main window, or the library window over a range)
+    // and on its screen, in front.
+    void showAnswer(const ScanAnswer& answer, const QString& reportText, const QWidget* asker);
 
     // The picture as last shown.
     const QImage& picture() const { return picture_; }
@@ -39,13 +40,13 @@ private:
     void savePicture();
     void copyPicture();
     // Outer size that shows everything, then placed by PlaceBeside.
-    void placeBesideMainForm();
+    void placeBeside(const QWidget* asker);
 
     WindowServices services_;
     std::unique_ptr<HeatMapPicture> answer_;
     QImage picture_;
     QScrollArea* scroll_;
-    QLabel* heatMaps_;
+    PictureView* heatMaps_;
     QPlainTextEdit* reportText_;
     QPushButton* saveButton_;
     QPushButton* copyButton_;

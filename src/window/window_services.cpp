@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
 
+#include "core/errors.h"
 #include "window/dialog_folders.h"
 #include "window/screen_fit.h"
 #include "window/viewer.h"
@@ -115,4 +117,16 @@ WindowServices DesktopServices() {
     services.showNotice = showNotice;
     services.beep = [] { QApplication::beep(); };
     return services;
+}
+
+void SavePictureAs(const WindowServices& services, QWidget* parent,
+                   const std::function<void(const std::string& path)>& save) {
+    const QString path = services.choosePictureFile(parent);
+    if (path.isEmpty())
+        return;
+    try {
+        save(QFile::encodeName(path).toStdString());
+    } catch (const AppError& e) {
+        services.showError(parent, QString::fromLocal8Bit(DisplayText(e.message())));
+    }
 }

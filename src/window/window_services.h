@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QString>
 #include <QStringList>
@@ -34,3 +35,8 @@ struct WindowServices {
 };
 
 WindowServices DesktopServices();
+
+// "Save picture...": asks for the file (.png or .svg) and writes the picture
+// there with `save`; a failure is shown, a cancelled dialog does nothing.
+void SavePictureAs(const WindowServices& services, QWidget* parent,
+                   const std::function<void(const std::string& path)>& save);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -17,10 +18,12 @@
 #include "core/progress.h"
 #include "path/library_scan.h"
 #include "path/range_export.h"
+#include "path/report.h"
 #include "picture/season_map_picture.h"
 #include "records/month_library.h"
 #include "window/main_form.h"
 #include "window/months_window.h"
+#include "window/picture_view.h"
 #include "window/report_window.h"
 #include "window_doubles.h"
 
@@ -76,6 +79,12 @@ private:
         desk.archives = {writeArchive("jan.csv", monthLines(1, 6, -15)),
                          writeArchive("febmar.csv", monthLines(2, 5, -10) + monthLines(3, 4, -5))};
         QTest::mouseClick(months->addButton, Qt::LeftButton);
+    }
+
+    // What the library window's scan of the range answered.
+    RangeAnswer scannedRange(YearMonth from, YearMonth to) const {
+        NoProgress quiet;
+        return ScanLibrary(".", form->settings(), from, to, quiet);
     }
 
     void selectRange(const QString& from, const QString& to) {
@@ -172,6 +181,98 @@ private slots:
         QVERIFY(reportText().startsWith(
             "Summary of wspr reports for 2024-01 to 2024-03 (missing: 2024-02)"));
         QVERIFY(months->status->text().contains("missing: 2024-02"));
+        const RangeAnswer answer = scannedRange({2024, 1}, {2024, 3});
+        QCOMPARE(toolTipAt(months->seasonMap,
+                           SeasonMapPicture(form->settings(), answer).cellRect(1, 3, 5).center()),
+                 QString("2024-02: month missing"));
+    }
+
+    // The seasonal picture has a row for every month of the range, its last
+    // one too, each cell coloured by its mean margin and telling its values
+    // under the pointer: month, hour, band, mean margin and spots.
+    void seasonalCellsShowTheirValues_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("first month") << 0 << 3 << "2024-01, 3 UTC, 20 m: mean margin 8 dB, 6 spots";
+        QTest::newRow("last month") << 2 << 3 << "2024-03, 3 UTC, 20 m: mean margin 18 dB, 4 spots";
+        QTest::newRow("an hour without spots")
+            << 1 << 4 << "2024-02, 4 UTC, 20 m: no mean margin (fewer than 4 spots), 0 spots";
+    }
+
+    void seasonalCellsShowTheirValues() {
+        QFETCH(int, row);
+        QFETCH(int, hour);
+        QFETCH(QString, tip);
+        addThreeMonths();
+        QTest::mouseClick(months->scanButton, Qt::LeftButton);
+        QVERIFY2(desk.errors.isEmpty(), qPrintable(desk.errors.join('\n')));
+
+        const RangeAnswer answer = scannedRange({2024, 1}, {2024, 3});
+        const SeasonMapPicture picture(form->settings(), answer);
+        constexpr int kBand20m = 5;
+        const QRect cell = picture.cellRect(row, hour, kBand20m);
+        QVERIFY(QRect(QPoint(0, 0), months->seasonPicture().size()).contains(cell));
+        const std::optional<int64_t> margin =
+            CellMargin(answer.months[static_cast<std::size_t>(row)].grid.at(hour, kBand20m));
+        QCOMPARE(months->seasonPicture().pixelColor(cell.center()),
+                 margin ? SeasonMapPicture::marginColour(*margin)
+                        : SeasonMapPicture::noDataColour());
+        QCOMPARE(toolTipAt(months->seasonMap, cell.center()), tip);
+    }
+
+    // "Save picture..." writes the seasonal picture as PNG or SVG by the
+    // name's ending, "Copy" puts it on the clipboard; neither before a scan.
+    void saveAndCopyTheSeasonalPicture() {
+        QVERIFY(!months->saveSeasonButton->isEnabled());
+        QVERIFY(!months->copySeasonButton->isEnabled());
+        addThreeMonths();
+        QTest::mouseClick(months->scanButton, Qt::LeftButton);
+        QVERIFY(months->saveSeasonButton->isEnabled());
+        QCOMPARE(months->saveSeasonButton->text(), QString("Save picture..."));
+
+        desk.pictureFile = QDir::current().absoluteFilePath("season.png");
+        QTest::mouseClick(months->saveSeasonButton, Qt::LeftButton);
+        QImage saved;
+        QVERIFY(saved.load(desk.pictureFile, "PNG"));
+        QCOMPARE(saved.convertToFormat(months->seasonPicture().format()), months->seasonPicture());
+        desk.pictureFile = QDir::current().absoluteFilePath("season.svg");
+        QTest::mouseClick(months->saveSeasonButton, Qt::LeftButton);
+        QFile svg(desk.pictureFile);
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QVERIFY(svg.readAll().contains("<svg"));
+        desk.pictureFile = QDir::current().absoluteFilePath("season.gif");
+        QTest::mouseClick(months->saveSeasonButton, Qt::LeftButton);
+        QCOMPARE(desk.errors.size(), 1);
+        QVERIFY(desk.errors[0].contains(".png or .svg"));
+
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(months->copySeasonButton, Qt::LeftButton);
+        QCOMPARE(
+            QGuiApplication::clipboard()->image().convertToFormat(months->seasonPicture().format()),
+            months->seasonPicture());
+    }
+
+    // The report of a range comes beside the library window and never
+    // covers it on a screen of 1280 x 800 or more; on one with room for all
+    // three (1920 x 1080) it covers the main window neither.
+    void reportWindowBesideTheLibrary() {
+        addThreeMonths();
+        QTest::mouseClick(months->scanButton, Qt::LeftButton);
+        const QRect report = form->ReportForm->frameGeometry();
+        const QRect library = months->frameGeometry();
+        const QRect screen = months->screen()->availableGeometry();
+        QVERIFY(screen.contains(report));
+        if (screen.width() < 1280)
+            QSKIP("run on the screens of 1280 x 800 and 1920 x 1080 (months_window_*_test)");
+        const auto text = [](const QRect& r) {
+            return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        const QString where = "report " + text(report) + ", library " + text(library) + ", main " +
+                              text(form->frameGeometry());
+        QVERIFY2(!report.intersects(library), qPrintable(where));
+        if (screen.width() >= 1920)
+            QVERIFY2(!report.intersects(form->frameGeometry()), qPrintable(where));
     }
 
     // Two archives of one choice that hold the same month, as a folder's

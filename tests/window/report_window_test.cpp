@@ -124,6 +124,43 @@ private slots:
         QVERIFY(text->viewport()->width() >= widest);
     }
 
+    void cellTooltips_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QString>("tip");
+        const auto centre = [](HeatMapKind kind, int hour, int band) {
+            return HeatMapPicture::cellRect(kind, hour, band).center();
+        };
+        QTest::newRow("margin cell")
+            << centre(HeatMapKind::Margin, 3, kBand20m) << "3 UTC, 20 m: mean margin 3 dB, 4 spots";
+        QTest::newRow("count cell, the same cell")
+            << centre(HeatMapKind::Count, 3, kBand20m) << "3 UTC, 20 m: mean margin 3 dB, 4 spots";
+        QTest::newRow("below the threshold") << centre(HeatMapKind::Margin, 4, kBand20m)
+                                             << "4 UTC, 20 m: mean margin -17 dB, 6 spots";
+        QTest::newRow("too few spots")
+            << centre(HeatMapKind::Count, 5, kBand40m)
+            << "5 UTC, 40 m: no mean margin (fewer than 4 spots), 3 spots";
+        QTest::newRow("no spots, the corner cell")
+            << centre(HeatMapKind::Margin, 23, 9)
+            << "23 UTC, 10 m: no mean margin (fewer than 4 spots), 0 spots";
+        QTest::newRow("the title") << QPoint(20, 20) << "";
+    }
+
+    // Every cell of both maps tells its hour, band, mean margin and spots
+    // under the pointer; elsewhere the picture tells its title lines.
+    void cellTooltips() {
+        QFETCH(QPoint, point);
+        QFETCH(QString, tip);
+        form->ScanBttn->click();
+        auto* maps = form->ReportForm->findChild<QLabel*>("heatMaps");
+        const HeatMapPicture picture(
+            {form->settings(), {0, 0, 0}, PathGrid()}); // only its title is wanted here
+        const QString shown = toolTipAt(maps, point);
+        if (tip.isEmpty())
+            QVERIFY2(shown.startsWith(picture.title() + "\n"), qPrintable(shown));
+        else
+            QCOMPARE(shown, tip);
+    }
+
     // A margin cell with 4 spots or more has the colour of its value; fewer
     // spots, and none, give the "no data" fill. A count cell has the colour
     // of any count of 1 or more, and none is left empty.

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "window/window_services.h"
 
@@ -43,6 +45,15 @@ struct DesktopDouble {
         return s;
     }
 };
+
+// The tooltip `widget` shows when the pointer rests at `pos` (its own
+// coordinates), as the application asks it; empty when it shows none.
+inline QString toolTipAt(QWidget* widget, QPoint pos) {
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
 
 // A fresh temporary folder as the current directory, for as long as this
 // lives; the folder the test started in is current again afterwards.
