@@ -265,9 +265,10 @@ TEST(ScanTest, PartialLastRecordFailsAfterEvaluatingTheWholeOnes) {
     EXPECT_EQ(dir.read("spotlane.txt"), ReportOpening(StartupSettings('.')));
 }
 
-// A range scan ends on the count of every record of its months, also where
-// the other thread read the last of them: here the calling thread is held
-// up at its first count while the other reads the rest of the months.
+// A range scan ends on the count of every record of its months and the day
+// of the range's last record, also where the other thread read the last of
+// them: here the calling thread is held up at its first count while the
+// other reads the rest of the months.
 TEST(ScanTest, ARangeScanShowsItsFinalCount) {
     class SlowFirstCount : public RecordingProgress {
     public:
@@ -294,5 +295,5 @@ TEST(ScanTest, ARangeScanShowsItsFinalCount) {
         ScanLibrary(dir.path(), StartupSettings('.'), {2024, 1}, {2024, 6}, progress);
     EXPECT_EQ(answer.recordsRead(), 9000);
     ASSERT_GE(progress.texts.size(), 2U);
-    EXPECT_EQ(progress.texts.back().substr(0, 4), "9k  ");
+    EXPECT_EQ(progress.texts.back(), "9k  6"); // the last record of the latest month
 }

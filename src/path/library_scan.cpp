@@ -29,7 +29,7 @@ public:
     // `files` are the record files of `months`, in the same order.
     MonthScan(const std::vector<fs::path>& files, const PathSettings& settings,
               std::vector<MonthGrid>& months)
-        : files_(files), settings_(settings), months_(months) {}
+        : files_(files), settings_(settings), months_(months), lastDays_(months.size(), 0) {}
 
     // Scans months until none is left or the scan is stopped; `report` is
     // called after each block with no lock held.
@@ -53,6 +53,7 @@ public:
                 if (got < want)
                     throw AppError("Read beyond end of file");
                 lastDay_.store(buffer[got - 1].day);
+                lastDays_[index] = buffer[got - 1].day;
                 read_.fetch_add(got);
                 report();
             }
@@ -65,6 +66,9 @@ public:
     uint64_t recordsRead() const { return read_.load(); }
     // The day of the last record of a block read last, by either thread.
     int lastDay() const { return lastDay_.load(); }
+    // Once both threads are done: the day of the last record of the range's
+    // latest month, whichever thread read it last.
+    int finalDay() const { return lastDays_.empty() ? 0 : lastDays_.back(); }
 
 private:
     const std::vector<fs::path>& files_;
@@ -74,6 +78,7 @@ private:
     std::atomic<bool> stopped_{false};
     std::atomic<uint64_t> read_{0};
     std::atomic<int> lastDay_{0};
+    std::vector<int> lastDays_; // by month, each written by the thread that reads it
 };
 
 } // namespace
@@ -140,6 +145,8 @@ RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearM
     other.join();
     if (otherFailure)
         std::rethrow_exception(otherFailure);
-    tell();
+    // The end: every record counted, dated as the range's last record is.
+    if (const auto thousands = static_cast<int64_t>(scan.recordsRead() / 1000); thousands > 0)
+        progress.showProgress(ProgressText(thousands, scan.finalDay()));
     return answer;
 }
