@@ -72,7 +72,7 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
                     "also draw the heat maps, PNG or SVG by the ending (- SVG to standard output)")
         ->option_text("FILE");
     scan.add_option("--margin-scale", o.marginScale,
-                    withDefault("the pictures' margin colours span LO to HI dB, clipped",
+                    withDefault("the heat maps' margin colours span LO to HI dB, clipped",
                                 std::to_string(MarginScale{}.low) + ":" +
                                     std::to_string(MarginScale{}.high)))
         ->option_text("LO:HI");
@@ -82,7 +82,7 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
                     "also write settings, totals and grid as JSON (- standard output)")
         ->option_text("FILE");
     scan.add_option("--from", o.from,
-                    "scan the library's months from this one (default: spotlane.dat instead)")
+                    "scan the library's months from this one (default none: spotlane.dat)")
         ->option_text("YYYY-MM");
     scan.add_option("--to", o.to, "... up to this one")->option_text("YYYY-MM");
     scan.add_option("--by-month", o.byMonth,
