@@ -83,18 +83,12 @@ std::string ErrorPlace(const AppError& error) {
 }
 
 std::string TerminalMessage(const AppError& error) {
-    // A note that starts in upper case is a sentence of its own; any other
-    // goes on in the message's ("...; 12 spots kept, ...").
-    const std::string& note = error.note();
-    const bool continues = !note.empty() && !(note[0] >= 'A' && note[0] <= 'Z');
-    std::string shown = continues ? error.message() : DisplayText(error.message());
+    std::string shown = error.message();
     if (error.quoteSize() > kShownInputMax) {
         const std::string_view input =
             std::string_view(error.message()).substr(error.quoteBegin(), error.quoteSize());
         shown = shown.substr(0, error.quoteBegin()) + ShortInput(input) +
                 shown.substr(error.quoteBegin() + error.quoteSize());
     }
-    if (!note.empty())
-        shown += (continues ? "; " : " ") + DisplayText(note);
-    return TerminalText(ErrorPlace(error) + shown);
+    return TerminalText(ErrorPlace(error) + DisplayText(shown, error.note()));
 }

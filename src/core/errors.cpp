@@ -77,3 +77,10 @@ std::string DisplayText(const std::string& message) {
         return message + ".";
     return message;
 }
+
+std::string DisplayText(const std::string& message, const std::string& note) {
+    if (note.empty())
+        return DisplayText(message);
+    const bool continues = !(note[0] >= 'A' && note[0] <= 'Z');
+    return (continues ? message + "; " : DisplayText(message) + " ") + DisplayText(note);
+}

@@ -78,3 +78,8 @@ std::string FileErrorMessage(int err);
 // character sorts after "." (so "Disk full" gets one, "... value'" does too,
 // but a message ending in a digit or a full stop does not).
 std::string DisplayText(const std::string& message);
+
+// The message with the failure's note of what was kept: a note that starts in
+// upper case is a sentence of its own, any other goes on in the message's
+// ("Compressed data is damaged; nothing of it kept.").
+std::string DisplayText(const std::string& message, const std::string& note);

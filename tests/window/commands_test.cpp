@@ -333,6 +333,38 @@ private slots:
         QCOMPARE(desk.beeps, 1);
     }
 
+    // What the failure kept is said in the window as on the command line.
+    void importOfDamagedDataSaysWhatItKept() {
+        QVERIFY(QDir().mkdir("archive"));
+        for (int day = 1; day <= 2; ++day) {
+            QFile csv(QString("archive/day%1.csv").arg(day));
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 1000; ++i)
+                csv.write(
+                    QString("1,%1,CALL1,FN42ab,-21,14.0971,CALL2,JO62,37,0,6000,300,14,2.2.2,0\n")
+                        .arg(1583020800 + 86400 * (day - 1) + i)
+                        .toLatin1());
+        }
+        QCOMPARE(QProcess::execute("sh", {"-c", "cd archive && gzip -c day1.csv day2.csv > "
+                                                "month.csv.gz"}),
+                 0);
+        QFile gz("archive/month.csv.gz");
+        QVERIFY(gz.open(QIODevice::ReadWrite));
+        QByteArray bytes = gz.readAll();
+        bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 1); // last CRC-32
+        QVERIFY(gz.seek(0));
+        QCOMPARE(gz.write(bytes), bytes.size());
+        gz.close();
+        desk.chosenFile = QDir::current().absoluteFilePath("archive/month.csv.gz");
+
+        QTest::mouseClick(form->InBttn, Qt::LeftButton);
+        QCOMPARE(desk.errors,
+                 QStringList{"Compressed data is damaged; the 1000 spots of the members "
+                             "before it kept, up to day 1."});
+        QCOMPARE(QFile("spotlane.dat").size(), qint64(1000 * SPOT_RECORD_SIZE));
+        QCOMPARE(desk.beeps, 0);
+    }
+
     void importOfAMissingFileKeepsTheRecordFile() {
         writeRecords({spot(1, 0, "JN18eu", "EM89bt", -15)});
         desk.chosenFile = QDir::current().absoluteFilePath("gone.csv");
