@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/errors.h"
@@ -18,7 +20,8 @@ namespace {
 
 constexpr int64_t kThousandsPerEvents = 100;
 // How often the calling thread, its own months done, tells the other
-// thread's progress while it waits for it.
+// thread's progress while it waits for it; the other thread's end wakes it
+// at once.
 constexpr std::chrono::milliseconds kWaitingPace{20};
 
 // Months are independent: each thread takes the next month not yet taken and
@@ -106,15 +109,19 @@ RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearM
     progress.showProgress("       "); // a scan starts blank
     MonthScan scan(files, settings, answer.months);
     std::exception_ptr otherFailure;
-    std::atomic<bool> otherDone{false};
-    std::thread other([&scan, &otherFailure, &otherDone] {
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool otherDone = false;
+    std::thread other([&] {
         try {
             scan.work([] {});
         } catch (...) {
             otherFailure = std::current_exception();
             scan.stop();
         }
-        otherDone.store(true);
+        const std::lock_guard doneLock(doneMutex);
+        otherDone = true;
+        doneChanged.notify_one();
     });
     // Both threads' records are counted; the calling thread tells them
     // after each of its blocks, then, its months done, while the other
@@ -132,8 +139,12 @@ RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearM
     };
     try {
         scan.work(tell);
-        while (!otherDone.load()) {
-            std::this_thread::sleep_for(kWaitingPace);
+        for (;;) {
+            {
+                std::unique_lock doneLock(doneMutex);
+                if (doneChanged.wait_for(doneLock, kWaitingPace, [&] { return otherDone; }))
+                    break;
+            }
             tell();
             progress.processEvents();
         }
