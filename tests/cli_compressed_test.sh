@@ -105,9 +105,12 @@ for f in level9.csv.gz two-members.csv.gz pigz.csv.gz descriptor.zip zip64.zip s
 done
 check "the README before the CSV is deflated" yes \
     "$(unzip -v readme-first.zip | grep -q 'Defl.* README$' && echo yes)"
-# Without a .csv member the first member is read: here the README's lines.
+# Without a .csv member the first member is read: here a README, which its
+# first line shows to be no spot archive.
 imported readme-only.zip
-check "zip without a .csv member: its first member" "0 300" "$status $(records out)"
+check "zip without a .csv member: its first member" \
+    "1 spotlane-cli: readme-only.zip is not a WSPR spot archive: its first line is 'Read me first, line 1'" \
+    "$status $message"
 
 # A .gz whose first bytes come in a write of their own: the format is told
 # by the first 4 bytes however the pipe delivers them.

@@ -73,16 +73,22 @@ head -c $((3 * 19)) "$work/file/spotlane.dat" >"$work/first3.dat"
 check "bad integer: the records of the three lines before it" same \
     "$(same "$work/first3.dat" "$work/bad/spotlane.dat")"
 
-# A header line, through standard input and as a .csv.gz: line 1.
+# A header line, through standard input and as a .csv.gz: refused with a
+# hint, before the record file is touched.
 { echo "id,time,reporter,grid,snr,freq,call,txgrid,power,drift,km,az,band,ver,code" &&
     cat "$data/path_month.csv"; } >"$work/header.csv"
 gzip -c "$work/header.csv" >"$work/header.csv.gz"
+cp "$work/file/spotlane.dat" "$work/header/"
 "$cli" -C "$work/header" import - <"$work/header.csv" 2>"$work/err"
 check "header line on standard input" \
-    "1 spotlane-cli: standard input, line 1: 'snr' is not a valid integer value." "$? $(cat "$work/err")"
+    "1 spotlane-cli: standard input is not a WSPR spot archive: its first line is a header of column names ('id,time,reporter,grid,snr,freq,call,txgr...'); remove it." \
+    "$? $(cat "$work/err")"
 (cd "$work" && "$cli" -C header import ../header.csv.gz 2>"$work/err")
-check "header line in a .csv.gz, named as given" \
-    "1 spotlane-cli: ../header.csv.gz, line 1: 'snr' is not a valid integer value." "$? $(cat "$work/err")"
+check "header line in a .csv.gz" \
+    "1 spotlane-cli: header.csv.gz is not a WSPR spot archive: its first line is a header of column names ('id,time,reporter,grid,snr,freq,call,txgr...'); remove it." \
+    "$? $(cat "$work/err")"
+check "header line: spotlane.dat untouched" same \
+    "$(same "$work/file/spotlane.dat" "$work/header/spotlane.dat")"
 
 # Nothing on standard input: an empty record file.
 "$cli" -C "$work/file" import - </dev/null 2>"$work/err"

@@ -4,7 +4,8 @@
 # ordinary ones. Both come through a pipe, so nothing big lands on disk; the
 # importer keeps only a block and the start of each line, so its peak
 # resident memory stays under 64 MiB whatever the line's length. Then the
-# other extreme: 5 MB of empty lines, a record for every byte.
+# other extreme: an archive's line and 5 MB of empty lines, a record for
+# every byte.
 # usage: cli_memory_test.sh SPOTLANE_CLI
 set -u
 . "$(dirname "$0")/check.sh"
@@ -44,9 +45,12 @@ peak=$(cat "$work/peak")
 echo "one line of $size bytes: peak $peak KiB"
 check "long line: peak under $limit_kib KiB" yes "$([ "$peak" -lt $limit_kib ] && echo yes)"
 
-head -c 5000000 /dev/zero | tr '\0' '\n' | import_measured
+{
+    echo "$line"
+    head -c 5000000 /dev/zero | tr '\0' '\n'
+} | import_measured
 check "empty lines: import exits 0" "0 " "$? $(messages "$work/err")"
-check "empty lines: a record each" 95000000 "$(stat -c %s "$work/spotlane.dat")"
+check "empty lines: a record each" 95000019 "$(stat -c %s "$work/spotlane.dat")"
 peak=$(cat "$work/peak")
 echo "5000000 empty lines: peak $peak KiB"
 check "empty lines: peak under $limit_kib KiB" yes "$([ "$peak" -lt $limit_kib ] && echo yes)"

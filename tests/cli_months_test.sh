@@ -119,7 +119,7 @@ check "months lists each month" \
 # whatever order the records come; undated lines are told without strays.
 lib2=$work/lib2
 mkdir "$lib2"
-{ echo "1,,x"; cat "$arch/2024-01.csv"; } >"$arch/jan-undated.csv"
+{ head -n 1 "$arch/2024-01.csv"; echo "1,,x"; tail -n +2 "$arch/2024-01.csv"; } >"$arch/jan-undated.csv"
 run -C "$lib2" add "$arch/2024-03.csv" "$arch/2024-03.csv.gz" "$arch/jan-reversed.csv" \
     "$arch/jan-undated.csv"
 check "add summary of replaced months" \

@@ -56,7 +56,11 @@ check "zero power message" "spotlane-cli: Floating point division by zero." "$er
 # Input quoted in a message reaches the terminal as text, never as a control
 # sequence, and a long one is cut short.
 mkdir "$work/escape"
-printf '1,1583024400,C,EM87bd,\033[2J,f\n' >"$work/escape/escape.csv"
+{
+    echo '1,1583024400,C,EM87bd,-20,f,C,JO11em,37,0,0,0,14,'
+    printf '1,1583024400,C,EM87bd,\033[2J,f\n'
+} >"$work/escape/escape.csv"
+printf '\033]0;x\a,\033[2J\n' >"$work/escape/title.csv"
 long=$(printf '%0250d' 7 | tr 0 x)
 escape_case() { # escape_case NAME EXPECTED_STDERR ARGS...
     local name=$1 expected=$2
@@ -71,8 +75,11 @@ escape_case "title sequence in a locator" \
     "spotlane-cli: warning: '\\x1B]0;x\\x07' is not a valid locator; the scan uses the coordinates it left" \
     -C "$work/month" scan --loc2 $'\e]0;x\a'
 escape_case "clear screen in a CSV field" \
-    "spotlane-cli: escape.csv, line 1: '\\x1B[2J' is not a valid integer value." \
+    "spotlane-cli: escape.csv, line 2: '\\x1B[2J' is not a valid integer value." \
     -C "$work/escape" import escape.csv
+escape_case "control sequences in a first line that is no archive's" \
+    "spotlane-cli: title.csv is not a WSPR spot archive: its first line is '\\x1B]0;x\\x07,\\x1B[2J'" \
+    -C "$work/escape" import title.csv
 escape_case "bytes that are no UTF-8" \
     "spotlane-cli: 'a\\xFF\\xC3' is not a valid floating point value." \
     -C "$work/month" scan --km1 $'a\xff\xc3'

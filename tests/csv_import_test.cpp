@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include "compressed_fixtures.h"
 #include "core/errors.h"
+#include "import/archive_shape.h"
 #include "import/spot_time.h"
 #include "temp_dir.h"
 
@@ -78,14 +81,29 @@ struct Import {
         }
     }
 
-    std::vector<SpotRecord> records() const {
-        const std::string bytes = dir.read(kSpotFileName);
+    std::vector<SpotRecord> records() const { return recordsOf(dir.read(kSpotFileName)); }
+
+    static std::vector<SpotRecord> recordsOf(const std::string& bytes) {
         EXPECT_EQ(bytes.size() % SPOT_RECORD_SIZE, 0u);
         std::vector<SpotRecord> out(bytes.size() / SPOT_RECORD_SIZE);
         std::memcpy(out.data(), bytes.data(), out.size() * SPOT_RECORD_SIZE);
         return out;
     }
 };
+
+// The conversion alone, starting from `start`: the import command refuses a
+// first line that is not of the archive's shape, the conversion converts
+// whatever it is given.
+std::vector<SpotRecord> convertOnly(std::string_view csv, SpotRecord start) {
+    const TempDir dir;
+    FileHandle file = FileHandle::open(dir.write("month.csv", csv), O_RDONLY);
+    FileSource source(file);
+    NullProgress progress;
+    SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
+    ConvertCsv(source, writer, start, progress);
+    writer.close();
+    return Import::recordsOf(dir.read(kSpotFileName));
+}
 
 // ---- reading numbers and time stamps ---------------------------------------
 
@@ -228,8 +246,7 @@ TEST(CsvImportTest, RecordBufferCarriesOverFromBeforeTheImport) {
     start.hour = 5;
     start.day = 9;
     start.band = 28;
-    const Import import("1,1583024400,\n", start);
-    const std::vector<SpotRecord> r = import.records();
+    const std::vector<SpotRecord> r = convertOnly("1,1583024400,\n", start);
     ASSERT_EQ(r.size(), 1u);
     expectRecord(r[0], {1, 1, loc("\0\0\0\0\0\0\0"), 0, loc("\0\0\0\0\0\0\0"), 0, 28}, "");
 }
@@ -245,7 +262,7 @@ TEST(CsvImportTest, UndatedBufferIsDatedAsTheEpoch) {
         SpotRecord start{};
         start.day = s.day;
         start.hour = s.hour;
-        const std::vector<SpotRecord> r = Import("no commas\n1,\n", start).records();
+        const std::vector<SpotRecord> r = convertOnly("no commas\n1,\n", start);
         ASSERT_EQ(r.size(), 2u);
         for (const SpotRecord& record : r) {
             EXPECT_EQ(record.day, s.expectDay) << int{s.day} << " " << int{s.hour};
@@ -347,7 +364,9 @@ TEST(CsvImportTest, IntegerErrorKeepsTheRecordsOfEarlierLines) {
         {"1,1583024400,C,FN42,2147483648,f", "'2147483648' is not a valid integer value"},
     };
     for (const auto& c : cases) {
-        for (const std::size_t before : {std::size_t{0}, std::size_t{2500}}) {
+        // A first line of the archive's shape, so that the import converts
+        // the bad one by the rules of every line.
+        for (const std::size_t before : {std::size_t{1}, std::size_t{2500}}) {
             std::string csv;
             for (std::size_t i = 0; i < before; ++i)
                 csv += kSample;
@@ -356,6 +375,98 @@ TEST(CsvImportTest, IntegerErrorKeepsTheRecordsOfEarlierLines) {
             EXPECT_EQ(import.dir.read(kSpotFileName).size(), before * SPOT_RECORD_SIZE)
                 << c.badLine;
         }
+    }
+}
+
+// Only the first line is judged; every line after it follows the rules above.
+TEST(ArchiveShapeTest, TheFirstLineHasTheArchivesFields) {
+    const struct {
+        std::string line;
+        bool shape;
+    } cases[] = {
+        {"1,1583024400,CALL1,FN42ab,-21,14.0971,CALL2,JO62,37,0,6000,300,14,2.2.2,0", true},
+        {"1,1583024400,CALL1,FN42ab,-21,14.0971,CALL2,JO62,37,0,6000,300,14,\r", true},
+        {"1,1583024400.5,C,,0x10,f,C,, 7,0,0,0,$E,", true},
+        {"1,1583024400,CALL1,FN42ab,-21,14.0971,CALL2,JO62,37,0,6000,300,14", false},
+        {"1,,C,FN42,-21,f,C,JO62,37,0,0,0,14,", false},
+        {"1,1.5e9,C,FN42,-21,f,C,JO62,37,0,0,0,14,", false},
+        {"1, 1583024400,C,FN42,-21,f,C,JO62,37,0,0,0,14,", false},
+        {"1,-1583024400,C,FN42,-21,f,C,JO62,37,0,0,0,14,", false},
+        {"1,2024-03-01 00:00,C,FN42,-21,f,C,JO62,37,0,0,0,14,", false},
+        {"1,1583024400,C,FN42,-21.5,f,C,JO62,37,0,0,0,14,", false},
+        {"1,1583024400,C,FN42,-21,f,C,JO62,37 dBm,0,0,0,14,", false},
+        {"1,1583024400,C,FN42,-21,f,C,JO62,37,0,0,0,14 ,", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasArchiveShape(c.line), c.shape) << c.line;
+}
+
+// What is no spot archive is refused before the record file is touched,
+// named, with its first line; a header line with a hint of its own.
+TEST(CsvImportTest, AnInputThatIsNoArchiveLeavesTheRecordFileAlone) {
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>404 Not "
+                             "Found</title></head>\n<body>\n<h1>Not Found</h1>\n</body>\n"
+                             "</html>\n";
+    std::string readme = "# Monthly spot archives: where they come from and how they are made\n";
+    for (int i = 0; i < 200; ++i)
+        readme += "Line " + std::to_string(i) + ", of some words, and commas, in it.\n";
+    std::string damaged = GzipMember("no archive\n" + ArchiveLines(3));
+    damaged[damaged.size() - 5] ^= 1; // its CRC-32
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string message; // empty: imported
+        std::size_t records = 0;
+    } cases[] = {
+        {"wsprspots-2024-03.csv.gz", page,
+         "wsprspots-2024-03.csv.gz is not a WSPR spot archive: its first line is "
+         "'<!DOCTYPE html>'"},
+        {"page.csv.gz", GzipMember(page),
+         "page.csv.gz is not a WSPR spot archive: its first line is '<!DOCTYPE html>'"},
+        {"notes.csv", "spots of March\nsee the web site\nfor more\n",
+         "notes.csv is not a WSPR spot archive: its first line is 'spots of March'"},
+        {"README.md", readme,
+         "README.md is not a WSPR spot archive: its first line is "
+         "'# Monthly spot archives: where they come...'"},
+        {"header.csv",
+         "Spot ID,Timestamp,Reporter,Reporter's Grid,SNR,Frequency,Call Sign,Grid,Power,Drift,"
+         "Distance,Azimuth,Band,Version,Code\r\n" +
+             std::string(kSample),
+         "header.csv is not a WSPR spot archive: its first line is a header of column names "
+         "('Spot ID,Timestamp,Reporter,Reporter's Gr...'); remove it"},
+        {"lower.csv",
+         "spot_id,timestamp,reporter,reporter_grid,snr,frequency\n" + std::string(kSample),
+         "lower.csv is not a WSPR spot archive: its first line is a header of column names "
+         "('spot_id,timestamp,reporter,reporter_grid...'); remove it"},
+        // Cut before a character of two bytes that would not fit whole.
+        {"utf8.csv", std::string(39, 'a') + "\xC3\xA9tait\n",
+         "utf8.csv is not a WSPR spot archive: its first line is '" + std::string(39, 'a') +
+             "...'"},
+        {"cut.csv.gz", "\x1f", "cut.csv.gz is not a WSPR spot archive: its first line is '\x1f'"},
+        {"empty.csv", "", "", 0},
+        {"month.csv", std::string(kSample) + "not of the archive's shape\n" + kSample, "", 3},
+        // What damage made of the first line is reported as the damage.
+        {"damaged.csv.gz", damaged, kCompressedDataDamaged},
+    };
+    for (const auto& c : cases) {
+        const TempDir dir;
+        dir.write(kSpotFileName, "old records");
+        const std::string input = dir.write(c.name, c.bytes);
+        SpotRecord buffer{};
+        BigReadln reader;
+        NullProgress progress;
+        std::string error;
+        try {
+            RunImport(input, dir.path(), buffer, reader, progress);
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+        EXPECT_EQ(error, c.message) << c.name;
+        if (error.empty())
+            EXPECT_EQ(dir.read(kSpotFileName).size(), c.records * SPOT_RECORD_SIZE) << c.name;
+        else
+            EXPECT_EQ(dir.read(kSpotFileName), "old records") << c.name;
     }
 }
 
@@ -391,7 +502,8 @@ TEST(CsvImportTest, ProgressEveryThousandAndEventsEveryHundredThousand) {
     const auto lines = [](int n) {
         std::string csv;
         for (int i = 0; i < n; ++i)
-            csv += i < 1000 ? "1,1583452800,\n" : "1,1583884800,\n"; // day 6, then day 11
+            csv += i < 1000 ? "1,1583452800,C,FN42,0,f,C,JO62,0,0,0,0,14,\n"  // day 6
+                            : "1,1583884800,C,FN42,0,f,C,JO62,0,0,0,0,14,\n"; // day 11
         return csv;
     };
     const Import few(lines(999));

@@ -12,6 +12,7 @@
 #include "cli/working_paths.h"
 #include "core/year_month.h"
 #include "engine/clickhouse_load.h"
+#include "import/archive_shape.h"
 #include "import/big_readln.h"
 #include "import/decompressor.h"
 
@@ -63,7 +64,8 @@ LoadSummary loadOne(const ClickHouseServer& server, const ClickHouseTable& table
         reader.big_open(path);
     FileSource file(reader.big_file());
     const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(file);
-    ByteSource& csv = decompressor ? *decompressor : file;
+    HeadTap csv(decompressor ? *decompressor : static_cast<ByteSource&>(file));
+    RefuseUnlessArchive(csv, path);
     TerminalProgress progress("loading");
     try {
         return LoadArchive(server, table, columns, csv, loadedMonths, progress);

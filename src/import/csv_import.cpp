@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/thread_priority.h"
 #include "core/worker_thread.h"
+#include "import/archive_shape.h"
 #include "import/chunk_records.h"
 #include "import/csv_chunk.h"
 #include "import/csv_line.h"
@@ -111,6 +112,16 @@ private:
     int64_t thousands_ = 0;
 };
 
+// The note of a compressed input's failure where none of its records was
+// kept; false for a failure of any other kind.
+bool noteNothingKept(AppError& failure) {
+    const bool damaged = failure.message() == kCompressedDataDamaged;
+    if (!damaged && failure.message() != kCompressedDataEndsEarly)
+        return false;
+    failure.setNote(damaged ? "nothing of it kept" : "no spots kept");
+    return true;
+}
+
 // Tells the front end where the import failed: the line of a field that did
 // not convert (every line before it gave one record), or what was kept of
 // compressed data that failed. Data that ends early (a cut download) is as it
@@ -130,7 +141,7 @@ void describeFailure(AppError& failure, SpotFileWriter& out, uint64_t verifiedRe
     const std::optional<SpotRecord> last =
         out.cutBackTo(damaged ? std::min(verifiedRecords, out.written()) : out.written());
     if (!last) {
-        failure.setNote(damaged ? "nothing of it kept" : "no spots kept");
+        noteNothingKept(failure);
         return;
     }
     const std::string upTo = "up to day " + std::to_string(last->day);
@@ -427,6 +438,14 @@ ImportSummary ImportCsvFile(const std::string& csvPath, const std::filesystem::p
         verified.emplace(*decompressor);
     ByteSource& bytes = verified ? *verified : static_cast<ByteSource&>(file);
     HeadTap csv(bytes);
+    // So does an input that is no spot archive at all.
+    try {
+        RefuseUnlessArchive(csv, csvPath);
+    } catch (AppError& failure) {
+        // Damage that garbled the first line, found before the record file.
+        noteNothingKept(failure);
+        throw;
+    }
     // On an error the writer's destructor hands every pending record to the
     // file before the error leaves this function.
     SpotFileWriter out = SpotFileWriter::create(recordFile);

@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/file_handle.h"
+#include "import/archive_shape.h"
 #include "import/csv_import.h"
 #include "import/line_months.h"
 #include "records/month_library.h"
@@ -193,10 +194,11 @@ AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName
 
 std::string AddFailureText(const std::string& input, const AppError& failure,
                            std::size_t inputsBefore) {
-    std::string message = input;
+    // A failure whose message names the input needs no name before it.
+    std::string message = IsNotAnArchive(failure) ? "" : input;
     if (failure.line() > 0)
         message += ", line " + std::to_string(failure.line());
-    message += ": " + failure.message() + ". Nothing of it was stored";
+    message += (message.empty() ? "" : ": ") + failure.message() + ". Nothing of it was stored";
     if (inputsBefore == 1)
         message += "; the input before it is in the library";
     else if (inputsBefore > 1)
