@@ -192,6 +192,12 @@ for c in "5|abc|Line 3: 'abc' is not a valid integer value." \
     run -C "$work" load --clickhouse "$url0" bad.csv
     check "load of a bad field $field: message" "1 spotlane-cli: $message" "$status $err"
 done
+# A web page saved in place of the archive is refused by its first line.
+printf '<!DOCTYPE html>\n<html>\n<body>404 Not Found</body>\n</html>\n' >"$work/page.csv.gz"
+run -C "$work" load --clickhouse "$url0" page.csv.gz
+check "load of a web page: refused" \
+    "1 spotlane-cli: page.csv.gz is not a WSPR spot archive: its first line is '<!DOCTYPE html>'" \
+    "$status $err"
 check "a failed load changes no month" "$before" "$(sql 0 --query "SELECT count(), sum(snr) FROM wspr.rx")"
 check "a failed load leaves no table behind" "" \
     "$(sql 0 --query "SELECT name FROM system.tables WHERE name LIKE 'spotlane_load%'")"

@@ -172,6 +172,17 @@ check "the input before it is added" yes \
     "$(grep -q '^2024-05' "$lib/spotlane-months.txt" && echo yes)"
 check "nothing of the failed input is left" "" "$(ls "$lib" | grep -E 'tmp|new')"
 
+# A web page saved in place of the archive is refused by its first line; the
+# library stays as it was.
+printf '<!DOCTYPE html>\n<html>\n<body>404 Not Found</body>\n</html>\n' >"$arch/page.csv.gz"
+library=$(cat "$lib"/spotlane-months.txt "$lib"/spotlane-*.dat | md5sum)
+run -C "$lib" add "$arch/page.csv.gz"
+check "web page: refused" \
+    "1 spotlane-cli: page.csv.gz is not a WSPR spot archive: its first line is '<!DOCTYPE html>'. Nothing of it was stored." \
+    "$status $err"
+check "web page: the library unchanged" "$library" \
+    "$(cat "$lib"/spotlane-months.txt "$lib"/spotlane-*.dat | md5sum)"
+
 # Errors of the range and its outputs.
 errors=(
     "1|--from 2023-01 --to 2023-12|spotlane-cli: The library holds no month from 2023-01 to 2023-12."
