@@ -6,7 +6,9 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -237,49 +239,68 @@ TEST(ImportReferenceTest, RandomArchivesFailAtTheSameLine) {
     EXPECT_GT(failures, 6); // the archives do exercise the error path
 }
 
-// A source that notes the priority of the helper reading it. The calling
-// thread's reads are slowed, so that the helper gets chunks to read.
-class PriorityWatch final : public ByteSource {
+// A source that notes the priority of the helper reading it, and a progress
+// sink that holds the calling thread at its first call until the helper has
+// read a chunk: while it is held there it reads none itself, so the helper's
+// chunk is certain, however the system schedules the two threads.
+class PriorityWatch final : public ByteSource, public ProgressSink {
 public:
     PriorityWatch(FileSource& file, bool producedAhead)
         : file_(file), producedAhead_(producedAhead) {}
     std::size_t readSome(void* data, std::size_t size) override {
         // The import's threads read one after another, never at once.
-        if (std::this_thread::get_id() == caller_)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        else
-            helperNice = ThreadNiceValue();
+        if (std::this_thread::get_id() != caller_) {
+            const std::lock_guard lock(mutex_);
+            helperNice_ = ThreadNiceValue();
+            helperRead_.notify_all();
+        }
         return file_.readSome(data, size);
     }
     bool producedAhead() const override { return producedAhead_; }
 
-    std::optional<int> helperNice; // at its last read
+    void showProgress(std::string_view) override {
+        std::unique_lock lock(mutex_);
+        // Generous: only a helper that never reads waits it out.
+        helperRead_.wait_for(lock, std::chrono::seconds(60),
+                             [this] { return helperNice_.has_value(); });
+    }
+    void processEvents() override {}
+
+    // The helper's priority at its last read, once ConvertCsv has returned.
+    std::optional<int> helperNice() {
+        const std::lock_guard lock(mutex_);
+        return helperNice_;
+    }
 
 private:
     FileSource& file_;
     bool producedAhead_;
     std::thread::id caller_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable helperRead_;
+    std::optional<int> helperNice_;
 };
 
 // The helper gives way to a thread that produces the data, and only then;
 // the calling thread, which may go on to other work, keeps its priority.
+// The first progress comes after a third of the data: chunks are left then.
 TEST(ImportReferenceTest, TheHelperGivesWayOnlyToAThreadProducingTheData) {
     const int before = ThreadNiceValue();
     if (before >= 19)
         GTEST_SKIP() << "the tests run at the lowest priority already";
-    const std::string csv = ArchiveMaker(300).archive(1000, false);
+    const std::string csv = ArchiveMaker(300).archive(3000, false);
     for (const bool producedAhead : {false, true}) {
         TempDir dir;
         FileHandle file = FileHandle::open(dir.write("month.csv", csv), O_RDONLY);
         FileSource plain(file);
         PriorityWatch source(plain, producedAhead);
-        NullProgress progress;
         SpotRecord record{};
         SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
-        ConvertCsv(source, writer, record, progress, nullptr, 1000);
+        ConvertCsv(source, writer, record, source, nullptr, 1000);
         writer.close();
-        ASSERT_TRUE(source.helperNice.has_value()) << "the helper read no chunk";
-        EXPECT_EQ(*source.helperNice, producedAhead ? 19 : before) << producedAhead;
+        const std::optional<int> helperNice = source.helperNice();
+        ASSERT_TRUE(helperNice.has_value()) << "the helper read no chunk";
+        EXPECT_EQ(*helperNice, producedAhead ? 19 : before) << producedAhead;
         EXPECT_EQ(ThreadNiceValue(), before) << producedAhead;
     }
 }
