@@ -6,6 +6,8 @@
 // data ends early", "Unsupported zip archive"), even where a line of the text
 // failed first, with the records of the text's whole lines; of damaged data
 // only those of the whole lines in the members that passed their checks.
+// Undamaged text whose first line is not of the archive's shape is refused
+// before the record file is created.
 // Read in pieces of a few bytes, the decompressor gives the same text and
 // failure; only how far it gets into damaged data before it stops may differ
 // (ISA-L checks a small output space more closely), never what it gives. So
@@ -28,6 +30,7 @@
 #include "core/errors.h"
 #include "fuzz_check.h"
 #include "fuzz_work_dir.h"
+#include "import/archive_shape.h"
 #include "import/csv_import.h"
 #include "import/decompress_ahead.h"
 #include "import/decompressor.h"
@@ -114,7 +117,8 @@ Decompressed decompressGzipSplit(const std::filesystem::path& path, std::size_t 
 struct Imported {
     std::string records;
     std::string error;
-    SpotRecord buffer{}; // the record buffer afterwards
+    SpotRecord buffer{};  // the record buffer afterwards
+    bool refused = false; // as no spot archive (IsNotAnArchive)
 };
 
 Imported importFile(const std::filesystem::path& path) {
@@ -126,6 +130,7 @@ Imported importFile(const std::filesystem::path& path) {
         RunImport(path.string(), FuzzWorkDir(), out.buffer, reader, progress);
     } catch (const AppError& e) {
         out.error = e.message();
+        out.refused = IsNotAnArchive(e);
     }
     out.records = readFile(FuzzWorkDir() / kSpotFileName);
     return out;
@@ -202,14 +207,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Imported plain = convertPlain(textPath);
 
     if (d.error.empty()) {
+        FUZZ_CHECK(imported.refused == !StartsLikeAnArchive(d.text));
+        if (imported.refused) {
+            FUZZ_CHECK(!std::filesystem::exists(FuzzWorkDir() / kSpotFileName));
+            return 0;
+        }
         FUZZ_CHECK(imported.error == plain.error);
         FUZZ_CHECK(imported.records == plain.records);
         FUZZ_CHECK(std::memcmp(&imported.buffer, &plain.buffer, sizeof plain.buffer) == 0);
         return 0;
     }
     // The line the failure cut is not converted; of damaged data, only the
-    // members verified before it count.
+    // members verified before it count. A first line that the failure
+    // garbled may have been refused before the record file was created.
     FUZZ_CHECK(imported.error == d.error);
+    if (!std::filesystem::exists(FuzzWorkDir() / kSpotFileName))
+        return 0;
     const std::string_view kept =
         d.error == kCompressedDataDamaged ? std::string_view(d.text).substr(0, d.verified) : d.text;
     const std::size_t expected =

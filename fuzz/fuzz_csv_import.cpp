@@ -1,7 +1,9 @@
 // The import of any byte string as a CSV file (but for the first bytes of a
-// gzip file or a zip archive): it succeeds with one record per line, or fails
-// with the integer message of a field of the line after the last record
-// written; every record written has hour 0..23, day 1..31 and
+// gzip file or a zip archive): one whose first line is not of the archive's
+// shape is refused before the record file is created; else it succeeds with
+// one record per line, or fails with the integer message of a field of the
+// line after the last record written (so does the conversion alone of a
+// refused one); every record written has hour 0..23, day 1..31 and
 // locator lengths of at most 6. The conversion in chunks of a few bytes, where
 // lines cross chunk edges and the helper thread converts every other chunk
 // ahead of the records before it, gives the same records, error and record
@@ -23,6 +25,7 @@
 #include "core/errors.h"
 #include "fuzz_check.h"
 #include "fuzz_work_dir.h"
+#include "import/archive_shape.h"
 #include "import/csv_import.h"
 #include "import/decompressor.h"
 #include "import/line_months.h"
@@ -94,11 +97,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NullProgress progress;
     std::string error;
     LineMonths months;
+    bool refused = false;
     try {
         ImportCsvFile(csvPath.string(), FuzzWorkDir() / kSpotFileName, buffer, reader, progress,
                       &months);
     } catch (const AppError& e) {
         error = e.message();
+        refused = IsNotAnArchive(e);
+    }
+    FUZZ_CHECK(refused == !StartsLikeAnArchive(csv));
+    if (refused) {
+        FUZZ_CHECK(!std::filesystem::exists(FuzzWorkDir() / kSpotFileName));
+        // The conversion alone, in the import's chunks, for the checks below.
+        error.clear();
+        FileHandle file = FileHandle::open(csvPath.string(), O_RDONLY);
+        FileSource source(file);
+        SpotFileWriter writer = SpotFileWriter::create((FuzzWorkDir() / kSpotFileName).string());
+        try {
+            ConvertCsv(source, writer, buffer, progress, &months);
+            writer.close();
+        } catch (const AppError& e) {
+            error = e.message();
+        }
     }
 
     const std::string records = readFile(FuzzWorkDir() / kSpotFileName);

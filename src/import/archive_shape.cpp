@@ -1,5 +1,6 @@
 #include "import/archive_shape.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -74,7 +75,7 @@ bool isHeader(std::string_view line) {
     const std::size_t count = splitFields(line, text, field);
     if (count < 2)
         return false;
-    for (const std::size_t number : {2, 5, 9, 13})
+    for (const std::size_t number : {2u, 5u, 9u, 13u})
         if (number <= count && !isWord(field[number - 1]))
             return false;
     return true;
@@ -91,6 +92,14 @@ std::string shownLine(std::string_view line) {
     return std::string(line.substr(0, cut)) + "...";
 }
 
+// The first line of the head, without its line end.
+std::string_view firstLine(std::string_view head) {
+    std::string_view line = head.substr(0, std::min(head.find('\n'), HeadTap::kHeadSize));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
 } // namespace
 
 bool HasArchiveShape(std::string_view line) {
@@ -100,15 +109,14 @@ bool HasArchiveShape(std::string_view line) {
            isInteger(field[4]) && isInteger(field[8]) && isInteger(field[12]);
 }
 
+bool StartsLikeAnArchive(std::string_view head) {
+    return head.empty() || HasArchiveShape(firstLine(head));
+}
+
 void RefuseUnlessArchive(HeadTap& data, const std::string& csvPath) {
-    const std::string_view head = data.readHead();
-    if (head.empty())
+    if (StartsLikeAnArchive(data.readHead()))
         return;
-    std::string_view line = head.substr(0, head.find('\n'));
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
-    if (HasArchiveShape(line))
-        return;
+    const std::string_view line = firstLine(data.head());
     // The line may be what damage made of the data's first line.
     data.verifyRest();
     const std::string name = csvPath == "-" ? std::string("standard input")

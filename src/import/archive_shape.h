@@ -17,6 +17,11 @@ inline constexpr std::size_t kShownFirstLineMax = 40;
 // numbers as the import reads them (TextToInt). Carriage returns do not count.
 bool HasArchiveShape(std::string_view line);
 
+// Whether data that starts with `head` is one RefuseUnlessArchive lets pass:
+// empty, or its first line (within the first HeadTap::kHeadSize bytes) has
+// the archive's shape.
+bool StartsLikeAnArchive(std::string_view head);
+
 // Refuses an input that is no spot archive before anything is written from
 // it: a web page saved under an archive's name, a text file, a header line of
 // column names. Reads the data's first bytes ahead (HeadTap::readHead) and
