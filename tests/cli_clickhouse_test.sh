@@ -54,9 +54,14 @@ check "load exits 0" 0 "$status"
 check "load summary" "2020-01        60000 spots loaded into wspr.rx
 2020-03        60000 spots loaded into wspr.rx
 2020-05        60000 spots loaded into wspr.rx" "$out"
-# Loaded again: each month replaced, not doubled.
+# Loaded again: each month replaced, not doubled; in one call too, where the
+# later input says so.
 run -C "$work" load --clickhouse "$url0" mar.csv
 check "rows after loading a month again" 180000 "$(sql 0 --query 'SELECT count() FROM wspr.rx')"
+run -C "$work" load --clickhouse "$url0" --table wspr.twice mar.csv mar.zip
+check "one month in two inputs of one call" "2020-03        60000 spots loaded into wspr.twice (replaces mar.csv)
+60000" "$out
+$(sql 0 --query 'SELECT count() FROM wspr.twice')"
 
 # The same months straight from the archive text with the server's own CSV
 # reader; the archive writes MHz, so frequency is Float64 here. Its time is
@@ -85,7 +90,7 @@ compare() { # compare NAME TABLE SCAN-OPTIONS...
     shift 2
     rm -rf "$work/a" "$work/b"
     mkdir -p "$work/a" "$work/b"
-    cp -r "$work/lib/." "$work/a/"
+    cp -r "${library:-$work/lib}/." "$work/a/"
     "$cli" -C "$work/a" scan "$@" "${outputs[@]}" 2>/dev/null
     run -C "$work/b" scan --clickhouse "$url0" --table "$table" "$@" "${outputs[@]}"
     check "$name on $table exits 0" "0 " "$status $(messages "$work/err" | grep -v warning)"
@@ -202,11 +207,77 @@ check "a failed load changes no month" "$before" "$(sql 0 --query "SELECT count(
 check "a failed load leaves no table behind" "" \
     "$(sql 0 --query "SELECT name FROM system.tables WHERE name LIKE 'spotlane_load%'")"
 
-# Strays: an input writes only the months that hold 1% of its lines.
-{ head -1000 "$work/jan.csv"; head -5 "$work/may.csv"; } >"$work/strays.csv"
+# Strays: an input writes only the months that hold at least 1% of all its
+# lines, undated ones too, and dates its lines as add does: an empty time, one
+# before 1970 and one beyond 2105 are undated. Of 2000 lines, May's 20 are
+# stored, March's 19 are not; the table and the library get the same months.
+{
+    head -1861 "$work/jan.csv"
+    sed -n 1862,1961p "$work/jan.csv" | awk -F, -v OFS=, '{
+        $2 = NR % 3 == 0 ? "" : NR % 3 == 1 ? -100 : 99999999999; print }'
+    head -20 "$work/may.csv"
+    head -19 "$work/mar.csv"
+} >"$work/strays.csv"
 run -C "$work" load --clickhouse "$url0" --table wspr.strays strays.csv
-check "strays are not loaded" "2020-01         1000 spots loaded into wspr.strays
-2020-05            5 spots not loaded: under 1% of their archive's spots" "$out"
+check "strays are not loaded" "2020-01         1861 spots loaded into wspr.strays
+2020-05           20 spots loaded into wspr.strays
+2020-03           19 spots not loaded: under 1% of their archive's spots
+100 lines not loaded: no time from 1970 to 2105" "$out"
+mkdir "$work/strays"
+"$cli" -C "$work/strays" add ../strays.csv >/dev/null
+check "add stores the months load stores" "202001 202005
+spotlane-2020-01.dat spotlane-2020-05.dat" \
+    "$(sql 0 --query 'SELECT DISTINCT toYYYYMM(time, '"'UTC'"') AS m FROM wspr.strays ORDER BY m' | xargs)
+$(cd "$work/strays" && echo spotlane-*.dat)"
+
+# A table partitioned by the month of the server's zone (UTC+5:30 here) is
+# refused: its months are not the UTC months load replaces.
+sql 0 --query "CREATE TABLE wspr.local (${columns/Float64/UInt64}) ENGINE = MergeTree PARTITION BY toYYYYMM(time) ORDER BY time"
+sql 0 --query "INSERT INTO wspr.local SELECT * FROM wspr.rx WHERE time = (SELECT max(time) FROM wspr.rx WHERE toYYYYMM(time, 'UTC') = 202001)"
+before=$(sql 0 --query "SELECT count() FROM wspr.local")
+run -C "$work" load --clickhouse "$url0" --table wspr.local jan.csv
+check "a table partitioned otherwise" "1 spotlane-cli: Table wspr.local is partitioned by toYYYYMM(time); load needs the partitions of toYYYYMM(time, 'UTC'), one per UTC month." \
+    "$status $err"
+check "the table partitioned otherwise stays as it was" "$before" "$(sql 0 --query "SELECT count() FROM wspr.local")"
+
+# Fields as the import reads them: longer than 127 bytes (a two-byte length
+# in the block), and carriage returns inside, which the import drops.
+long_sign=$(printf 'K%.0s' {1..130})
+long_version=$(printf 'v%.0s' {1..300})
+printf '7,15830\r24400,%s,FN42ab,-2\r1,14.0971,K1\rAB,JO62,37,0,6000,300,14,%s,0\r\n' \
+    "$long_sign" "$long_version" >"$work/long.csv"
+run -C "$work" load --clickhouse "$url0" --table wspr.long long.csv
+check "long fields and carriage returns" "0 1583024400	$long_sign	-21	K1AB	$long_version	0" \
+    "$status $(sql 0 --query "SELECT toUInt32(time), rx_sign, snr, tx_sign, version, code FROM wspr.long")"
+
+# Damaged compressed data behind a bad line: the damage is the failure, as
+# the import finds it by reading the data to its end (what the import says
+# it kept aside).
+head -5 "$work/mar.csv" | awk -F, -v OFS=, 'NR == 3 { $5 = "abc" } { print }' | gzip >"$work/damaged.csv.gz"
+python3 -c 'import sys
+d = bytearray(open(sys.argv[1], "rb").read()); d[-6] ^= 0xFF; open(sys.argv[1], "wb").write(d)' \
+    "$work/damaged.csv.gz"
+"$cli" -C "$work/b" import ../damaged.csv.gz 2>"$work/import.err"
+run -C "$work" load --clickhouse "$url0" --table wspr.damaged damaged.csv.gz
+check "damaged data behind a bad line" \
+    "1 $(sed -e 's/^spotlane-cli: [^:]*: //' -e 's/[.;] .*//' -e 's/\.$//' "$work/import.err")" \
+    "$status $(sed -e 's/^spotlane-cli: //' -e 's/\.$//' <<<"$err")"
+
+# A December, the last second of a year, and spots at midnight on either
+# edge of a day range: the server's months and days are the library's.
+"$gen" --month 2019-12 --lines 20000 --seed 14 --out - | awk -F, -v OFS=, '{
+    if (NR % 10 == 0) $2 = 1576195200  # 2019-12-13 00:00:00, the day after --dayhi 12
+    if (NR % 10 == 1) $2 = 1575504000  # 2019-12-05 00:00:00, the first of --daylo 5
+    if (NR % 10 == 2) $2 = 1577836799  # 2019-12-31 23:59:59
+    print }' >"$work/dec.csv"
+mkdir "$work/declib"
+"$cli" -C "$work/declib" add ../dec.csv >/dev/null
+"$cli" -C "$work" load --clickhouse "$url0" --table wspr.dec dec.csv >/dev/null
+for c in "--from 2019-12 --to 2019-12" "--from 2019-11 --to 2020-01 --daylo 5 --dayhi 12" \
+    "--from 2019-12 --to 2019-12 --daylo 13 --dayhi 31"; do
+    read -r -a options <<<"$c"
+    library=$work/declib compare "December: $c" wspr.dec "${options[@]}"
+done
 
 # The server killed while it answers: the one that holds May, mid-scan.
 sql 1 --query "CREATE VIEW wspr.slow AS SELECT * FROM wspr.shard WHERE sleep(3) = 0"

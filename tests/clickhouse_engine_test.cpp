@@ -185,13 +185,17 @@ TEST(ArchiveRowTest, EachFieldKeepsTheValueOfTheLastLineThatHadIt) {
               "6\t1583038800\tG\tIO91\t-9\t3568600\tH\tJO11\t30\t-1\t10\t20\t3\t1.0\t1");
 }
 
-TEST(ArchiveRowTest, TimesOutsideADateTimeAreUndated) {
+// A row is dated as `add` dates a line (DatedSecond): from 1970-01 to 2105-12.
+TEST(ArchiveRowTest, TimesOutsideTheDatedMonthsAreUndated) {
     ArchiveRowConverter c;
     EXPECT_FALSE(c.convert("1,", 1).time); // no time field yet
     EXPECT_FALSE(c.convert("1,-1,", 2).time);
-    EXPECT_FALSE(c.convert("1,4294967296,", 3).time);
-    EXPECT_EQ(c.convert("1,4294967295,", 4).time, 4294967295u);
-    EXPECT_EQ(c.convert("1,,", 5).time, 0u); // the import reads an empty time as 0
+    EXPECT_FALSE(c.convert("1,4291747200,", 3).time); // 2106-01-01 00:00:00
+    EXPECT_EQ(c.convert("1,4291747199,", 4).time, 4291747199u);
+    EXPECT_FALSE(c.convert("1,,", 5).time);
+    EXPECT_FALSE(c.convert("1,99999999999,", 6).time);
+    EXPECT_EQ(c.convert("1,-0.0004,", 7).time, 0u); // the millisecond decides
+    EXPECT_FALSE(c.convert("1,-0.0006,", 8).time);
 }
 
 TEST(ArchiveRowTest, BadFieldsFailWithTheLineNumber) {

@@ -88,6 +88,9 @@ TEST(LineMonthsTest, EveryLineGetsTheMonthOfItsRecordsTime) {
          {"2024-02", "2024-02", "2024-02"}},
         {"nothing dated yet", "x\n1,1706745600,a\n", {"-", "2024-02"}},
         {"empty and out-of-range times", "1,,a\n2,253402300800,b\n", {"-", "-"}},
+        {"only months a DateTime holds whole",
+         "1,-100,a\n2,99999999999,b\n3,4291747200,c\n4,4291747199,d\n5,0,e\n6,-0.0006,f\n",
+         {"-", "-", "-", "2105-12", "1970-01", "-"}},
         {"a fraction rounding to the next month", "1,1706745599.9996,a\n", {"2024-02"}},
         {"a fraction that stays", "1,1706745599.9994,a\n", {"2024-01"}},
         {"carriage returns are no part of the field", "1,17067\r45600,a\r\n", {"2024-02"}},
@@ -237,6 +240,14 @@ TEST(MonthLibraryTest, ManifestsAreReadOrRefusedAsDamaged) {
         EXPECT_EQ(months[0].file, c.files[0]) << c.name;
         EXPECT_EQ(months[0].records, 38) << c.name;
     }
+}
+
+// At least 1% of every line of the input, undated ones too.
+TEST(LineMonthsTest, AMonthOfOnePercentIsStored) {
+    EXPECT_TRUE(StoresMonth(20, 2000));
+    EXPECT_FALSE(StoresMonth(19, 2000));
+    EXPECT_TRUE(StoresMonth(1, 1));
+    EXPECT_FALSE(StoresMonth(1, 101));
 }
 
 TEST(RangeAnswerTest, MissingMonthsAreTheRangesGaps) {

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "cli/clickhouse_server.h"
 #include "cli/commands.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_progress.h"
+#include "cli/terminal_text.h"
 #include "cli/working_paths.h"
 #include "core/year_month.h"
 #include "engine/clickhouse_load.h"
@@ -18,25 +18,41 @@
 
 namespace {
 
-// Spots per month over the inputs loaded so far, and what was left out.
+// The months the inputs loaded so far hold, each as its last input left
+// it, and what was left out.
 struct LoadTally {
-    std::map<int, int64_t> stored;
+    struct Stored {
+        int64_t spots = 0;
+        std::string input;    // the input that loaded it
+        std::string replaced; // the earlier input of the call whose month it replaced
+    };
+    std::map<int, Stored> stored;
     std::map<int, int64_t> leftOut; // months under 1% of their input
     int64_t undated = 0;
 
-    void add(const LoadSummary& s) {
-        for (const LoadedMonth& m : s.months)
-            (m.stored ? stored : leftOut)[m.month] += m.spots;
+    void add(const LoadSummary& s, const std::string& input) {
+        for (const LoadedMonth& m : s.months) {
+            if (!m.stored) {
+                leftOut[m.month] += m.spots;
+                continue;
+            }
+            const auto earlier = stored.find(m.month);
+            stored[m.month] = {m.spots, input,
+                               earlier == stored.end() ? "" : earlier->second.input};
+        }
         undated += s.undated;
     }
 
     std::string text(const ClickHouseTable& table) const {
         std::string out;
         char line[160];
-        for (const auto& [month, spots] : stored) {
-            std::snprintf(line, sizeof line, "%04d-%02d %12" PRId64 " spots loaded into %s\n",
-                          month / 100, month % 100, spots, table.name().c_str());
+        for (const auto& [month, m] : stored) {
+            std::snprintf(line, sizeof line, "%04d-%02d %12" PRId64 " spots loaded into %s",
+                          month / 100, month % 100, m.spots, table.name().c_str());
             out += line;
+            if (!m.replaced.empty())
+                out += " (replaces " + TerminalText(m.replaced) + ")";
+            out += "\n";
         }
         for (const auto& [month, spots] : leftOut) {
             std::snprintf(line, sizeof line,
@@ -47,7 +63,7 @@ struct LoadTally {
         }
         if (undated > 0) {
             std::snprintf(line, sizeof line,
-                          "%" PRId64 " lines not loaded: no time from 1970 to 2106\n", undated);
+                          "%" PRId64 " lines not loaded: no time from 1970 to 2105\n", undated);
             out += line;
         }
         return out;
@@ -55,8 +71,7 @@ struct LoadTally {
 };
 
 LoadSummary loadOne(const ClickHouseServer& server, const ClickHouseTable& table,
-                    const std::vector<NativeBlock::Column>& columns, const std::string& path,
-                    std::set<int>& loadedMonths) {
+                    const std::vector<NativeBlock::Column>& columns, const std::string& path) {
     BigReadln reader;
     if (path == "-")
         reader.big_open_stdin();
@@ -68,7 +83,7 @@ LoadSummary loadOne(const ClickHouseServer& server, const ClickHouseTable& table
     RefuseUnlessArchive(csv, path);
     TerminalProgress progress("loading");
     try {
-        return LoadArchive(server, table, columns, csv, loadedMonths, progress);
+        return LoadArchive(server, table, columns, csv, progress);
     } catch (const AppError&) {
         // A line garbled by damaged data reports the damage.
         csv.verifyRest();
@@ -83,12 +98,11 @@ void LoadCommand(const std::string& dir, const std::string& url, const ClickHous
     const ClickHouseServer server = ServerOf(url, o);
     const ClickHouseTable table = TableOf(o);
     const std::vector<NativeBlock::Column> columns = PrepareLoadTable(server, table);
-    std::set<int> loadedMonths;
     LoadTally tally;
     try {
-        for (const std::string& archive : archives) {
-            tally.add(loadOne(server, table, columns, PathInDir(dir, archive), loadedMonths));
-        }
+        for (const std::string& archive : archives)
+            tally.add(loadOne(server, table, columns, PathInDir(dir, archive)),
+                      archive == "-" ? "standard input" : archive);
     } catch (const AppError&) {
         // What the earlier inputs loaded stays, and is told.
         WriteStandardOutput(tally.text(table));

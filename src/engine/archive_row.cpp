@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -10,7 +9,7 @@
 #include "core/errors.h"
 #include "core/year_month.h"
 #include "engine/native_block.h"
-#include "import/loose_real.h"
+#include "import/line_months.h"
 
 namespace {
 
@@ -100,30 +99,6 @@ uint64_t frequencyHz(std::string_view text, int64_t lineNumber) {
     return hz * 1000000 + fraction + (roundUp ? 1 : 0);
 }
 
-// Seconds of a time field as the import reads it, to the nearest
-// millisecond and then whole; none outside a DateTime.
-std::optional<uint32_t> timeOf(std::string_view text) {
-    // The archive's plain whole seconds, read at once; the loose reading
-    // gives the same number for them.
-    if (!text.empty() && text.size() <= 10) {
-        uint64_t whole = 0;
-        std::size_t i = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-            whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
-        if (i == text.size())
-            return whole <= 4294967295u ? std::optional<uint32_t>(static_cast<uint32_t>(whole))
-                                        : std::nullopt;
-    }
-    const double t = TextToRealLoose(text);
-    if (!std::isfinite(t))
-        return std::nullopt;
-    const double ms = std::nearbyint(t * 1000.0);
-    const double seconds = std::floor(ms / 1000.0);
-    if (!(seconds >= 0.0 && seconds <= 4294967295.0))
-        return std::nullopt;
-    return static_cast<uint32_t>(seconds);
-}
-
 // RowBinary: numbers little-endian in their column's width, strings as
 // their length (LEB128) and bytes (AppendBinaryString).
 template <class T> void appendNumber(std::string& row, T value) {
@@ -179,7 +154,8 @@ ArchiveRowConverter::Row ArchiveRowConverter::convert(std::string_view line, int
 
     Row result;
     if (seen(kTime))
-        result.time = timeOf(field[kTime]);
+        if (const std::optional<int64_t> second = DatedSecond(field[kTime]))
+            result.time = static_cast<uint32_t>(*second);
     row_.clear();
     appendNumber(row_, id);
     appendNumber(row_, result.time.value_or(0));

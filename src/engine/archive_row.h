@@ -37,7 +37,7 @@ public:
     }};
 
     struct Row {
-        std::optional<uint32_t> time; // none: undated, or outside 1970 .. 2106
+        std::optional<uint32_t> time; // none: undated (DatedSecond), as `add` dates
         std::string_view binary;      // the row; valid until the next call
     };
 

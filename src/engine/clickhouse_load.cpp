@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <random>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/year_month.h"
 #include "engine/archive_row.h"
 #include "engine/clickhouse_scan.h"
 #include "engine/native_block.h"
 #include "engine/row_stream.h"
+#include "import/line_months.h"
 
 namespace {
 
@@ -63,6 +66,64 @@ private:
     ClickHouseTable table_;
 };
 
+// The table's partition key as SHOW CREATE TABLE gives it (every version
+// has it; system.tables names the key only since 19.x); empty when the table
+// has none.
+std::string partitionKey(const ClickHouseServer& server, const ClickHouseTable& table) {
+    const std::vector<std::string> fields = TsvFields(
+        ClickHouseQuery(server, "SHOW CREATE TABLE " + table.sql() + " FORMAT TabSeparated"));
+    const std::string& create = fields.front();
+    constexpr std::string_view kPartitionBy = "PARTITION BY ";
+    const std::size_t at = create.find(kPartitionBy);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + kPartitionBy.size();
+    std::size_t end = create.size();
+    for (const char* next :
+         {"\n", " ORDER BY ", " PRIMARY KEY ", " SAMPLE BY ", " TTL ", " SETTINGS "})
+        end = std::min(end, create.find(next, start));
+    return create.substr(start, end - start);
+}
+
+// A month is moved as the partition named by its UTC month (YYYYMM): the
+// table must keep exactly those partitions, or REPLACE PARTITION would miss
+// the month and overwrite another.
+void checkPartitions(const ClickHouseServer& server, const ClickHouseTable& table,
+                     const std::string& timeType) {
+    const std::string key = partitionKey(server, table);
+    std::string bare; // without spaces and back quotes, which versions write differently
+    for (const char ch : key)
+        if (ch != ' ' && ch != '`')
+            bare += ch;
+    if (bare == "toYYYYMM(time,'UTC')" ||
+        (bare == "toYYYYMM(time)" && timeType == "DateTime('UTC')"))
+        return;
+    throw AppError::quoting(
+        "Table " + table.name() + " is partitioned by ", key.empty() ? "nothing" : key,
+        "; load needs the partitions of toYYYYMM(time, 'UTC'), one per UTC month");
+}
+
+// Fails unless the table holds, of each month moved, exactly the rows sent.
+void checkMonthRows(const ClickHouseServer& server, const ClickHouseTable& table,
+                    const std::map<int, int64_t>& moved) {
+    if (moved.empty())
+        return;
+    std::string months;
+    for (const auto& [month, rows] : moved)
+        months += (months.empty() ? "" : ", ") + std::to_string(month);
+    std::map<int, int64_t> held;
+    for (const std::vector<std::string>& row : TsvRows(ClickHouseQuery(
+             server, "SELECT toYYYYMM(time, 'UTC') AS m, count() FROM " + table.sql() +
+                         " WHERE m IN (" + months + ") GROUP BY m FORMAT TabSeparated")))
+        if (row.size() == 2)
+            held[std::stoi(row[0])] = std::stoll(row[1]);
+    for (const auto& [month, rows] : moved)
+        if (held[month] != rows)
+            throw AppError("Table " + table.name() + " holds " + std::to_string(held[month]) +
+                           " spots of " + YearMonth{month / 100, month % 100}.text() +
+                           " after the load, not the " + std::to_string(rows) + " loaded");
+}
+
 } // namespace
 
 std::vector<NativeBlock::Column> PrepareLoadTable(const ClickHouseServer& server,
@@ -98,12 +159,13 @@ std::vector<NativeBlock::Column> PrepareLoadTable(const ClickHouseServer& server
                                     found->second, std::string("; load writes ") + type);
         columns.push_back({name, is, valueWidth(type)});
     }
+    checkPartitions(server, table, types.at("time"));
     return columns;
 }
 
 LoadSummary LoadArchive(const ClickHouseServer& server, const ClickHouseTable& table,
                         const std::vector<NativeBlock::Column>& columns, ByteSource& csv,
-                        std::set<int>& loadedMonths, ProgressSink& progress) {
+                        ProgressSink& progress) {
     const ClickHouseTable staging = stagingTable(table);
     ClickHouseQuery(server, "CREATE TABLE " + staging.sql() + " AS " + table.sql());
     const StagingGuard guard(server, staging);
@@ -117,21 +179,19 @@ LoadSummary LoadArchive(const ClickHouseServer& server, const ClickHouseTable& t
     LoadSummary summary;
     summary.lines = rows.lines();
     summary.undated = rows.undated();
-    int64_t dated = 0;
-    for (const auto& [month, spots] : rows.months())
-        dated += spots;
+    std::map<int, int64_t> moved;
     for (const auto& [month, spots] : rows.months()) {
-        LoadedMonth loaded{month, spots, spots * 100 >= dated};
+        // As `add` stores months: the share of every line of the input.
+        const LoadedMonth loaded{month, spots, StoresMonth(spots, summary.lines)};
         if (loaded.stored) {
-            // A month an earlier input of this call brought is joined, not
-            // replaced, so that it holds the spots of both.
-            const bool join = loadedMonths.count(month) != 0;
-            ClickHouseQuery(server, "ALTER TABLE " + table.sql() +
-                                        (join ? " ATTACH PARTITION " : " REPLACE PARTITION ") +
+            // Each input that holds a month replaces it, an earlier input of
+            // the same call too.
+            ClickHouseQuery(server, "ALTER TABLE " + table.sql() + " REPLACE PARTITION " +
                                         std::to_string(month) + " FROM " + staging.sql());
-            loadedMonths.insert(month);
+            moved[month] = spots;
         }
         summary.months.push_back(loaded);
     }
+    checkMonthRows(server, table, moved);
     return summary;
 }

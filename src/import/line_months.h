@@ -1,15 +1,39 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "import/csv_chunk.h"
 #include "import/repeated_text.h"
 
-// The month key of a time field's text as the conversion dates it, or
+// The seconds that both a record and a ClickHouse DateTime hold, in whole
+// months: 1970-01-01 00:00:00 to 2105-12-31 23:59:59 UTC. A spot outside
+// them is undated, so that the library and a table keep the same months and
+// no month before 1970 or after 2105 becomes a file or a partition.
+inline constexpr int64_t kFirstDatedSecond = 0;
+inline constexpr int64_t kLastDatedSecond = 4291747199;
+
+// The second a time field dates its spot at, for `add` and `load` alike: the
+// field read as the import reads it, taken to the nearest millisecond, then
+// whole. Nothing for an empty field, one that is no finite number, or a time
+// outside kFirstDatedSecond .. kLastDatedSecond.
+std::optional<int64_t> DatedSecond(std::string_view field);
+
+// The month key of a time field's text as DatedSecond dates it, or
 // LineMonths::kUndated.
 int32_t TimeFieldMonth(std::string_view field);
+
+// An input stores a month only when at least this share of its lines, in
+// percent, falls in it: strays at a month's edge never replace a real month.
+inline constexpr int64_t kMonthSharePercent = 1;
+
+// Whether a month holding `monthLines` of an input's `inputLines` lines
+// (every line it has, dated or not) is stored: at least kMonthSharePercent.
+inline bool StoresMonth(int64_t monthLines, int64_t inputLines) {
+    return monthLines * 100 >= inputLines * kMonthSharePercent;
+}
 
 // The month of each line the conversion makes a record of, kept as runs of
 // consecutive lines of one month: the record keeps a spot's day and hour,

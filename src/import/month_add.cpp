@@ -131,7 +131,7 @@ AddResult AddToLibrary(const std::string& csvPath, const std::string& sourceName
     const auto buffer = std::make_unique<SpotRecord[]>(kCopyRecords);
     std::vector<LibraryMonth> stored;
     for (const auto& [key, count] : perMonth) {
-        if (count * 100 < result.lines * kMonthSharePercent) {
+        if (!StoresMonth(count, result.lines)) {
             result.strays += count;
             continue;
         }

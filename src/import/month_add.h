@@ -12,10 +12,6 @@
 #include "import/big_readln.h"
 #include "import/spot_file.h"
 
-// An input stores a month only when at least this share of its spots, in
-// percent, falls in it: strays at a month's edge never replace a real month.
-inline constexpr int64_t kMonthSharePercent = 1;
-
 // What one input gave the library.
 struct AddResult {
     struct Month {
