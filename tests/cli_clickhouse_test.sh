@@ -171,8 +171,34 @@ compare "Nullable and LowCardinality columns" wspr.nullable --from 2020-01 --to 
 compare "a day range" wspr.view --from 2020-01 --to 2020-05 --daylo 5 --dayhi 12
 
 run -C "$work/b" scan --clickhouse "$url0" --table wspr.slow --from 2020-03 --to 2020-03 --timeout 1
-check "a time-out" "1 spotlane-cli: The ClickHouse server at http://127.0.0.1:${ch_http[0]}/ did not answer within 1 seconds." \
+check "a time-out" "1 spotlane-cli: The ClickHouse server at http://127.0.0.1:${ch_http[0]}/ did not answer within 1 second." \
     "$status $err"
+
+# A slow link: the time-out bounds silence, not a load's whole upload, which
+# takes some 4 s here; a link that goes silent still fails.
+link() { # link RATE [STALL_AFTER]: a slow link to server 0; sets link_pid and link_url
+    rm -f "$work/link.port"
+    python3 "$(dirname "$0")/clickhouse/slow_link.py" "$work/link.port" "${ch_http[0]}" "$@" &
+    link_pid=$!
+    for ((tries = 0; tries < 100; tries++)); do
+        [ -s "$work/link.port" ] && break
+        sleep 0.1
+    done
+    link_url="http://127.0.0.1:$(cat "$work/link.port")/"
+}
+head -20000 "$work/mar.csv" >"$work/part.csv"
+link 400000
+SPOTLANE_CLICKHOUSE_USER=$ch_user SPOTLANE_CLICKHOUSE_PASSWORD=$ch_password \
+    run -C "$work" load --clickhouse "$link_url" --table wspr.slowlink --timeout 1 part.csv
+check "a load slower than the time-out" "0 2020-03        20000 spots loaded into wspr.slowlink" \
+    "$status $out$err"
+kill "$link_pid" && wait "$link_pid" 2>/dev/null
+link 400000 100000
+SPOTLANE_CLICKHOUSE_USER=$ch_user SPOTLANE_CLICKHOUSE_PASSWORD=$ch_password \
+    run -C "$work" load --clickhouse "$link_url" --table wspr.slowlink --timeout 1 mar.csv
+check "a link gone silent" "1 spotlane-cli: The ClickHouse server at $link_url did not answer within 1 second." \
+    "$status $err"
+kill "$link_pid" && wait "$link_pid" 2>/dev/null
 
 for options in "--table wspr.rx;DROP --from 2020-01 --to 2020-01" "--from 2020-01" "--to 2020-01" \
     "--table wspr.rx --from 2020-01 --to 2020-01 --timeout 0"; do

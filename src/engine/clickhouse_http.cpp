@@ -2,6 +2,14 @@
 
 #include <curl/curl.h>
 
+#ifdef __linux__
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
+#include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -84,15 +92,70 @@ size_t appendBody(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
+// The time-out bounds silence, not the request: a month's rows may stream
+// for far longer than it over a slow link, as long as bytes keep moving
+// either way, and the wait for the answer after them is silence too.
+class Silence {
+public:
+    explicit Silence(long limitSeconds) : limit_(limitSeconds) {}
+    // Something moved, or the request's own data was just made.
+    void moved() { since_ = std::chrono::steady_clock::now(); }
+
+    // The request's connection, as libcurl opens it (each request has its own).
+    static int opened(void* context, curl_socket_t socket, curlsocktype) {
+        static_cast<Silence*>(context)->socket_ = socket;
+        return CURL_SOCKOPT_OK;
+    }
+
+    static int check(void* context, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+        auto* s = static_cast<Silence*>(context);
+        const curl_off_t bytes = s->bytesMoved(down + up);
+        if (bytes != s->bytes_) {
+            s->bytes_ = bytes;
+            s->moved();
+        } else if (std::chrono::steady_clock::now() - s->since_ >= s->limit_) {
+            return 1; // ends the request
+        }
+        return 0;
+    }
+
+private:
+    // What the connection has moved: the bytes the server acknowledged and
+    // those it sent, where the system tells. libcurl's own count of bytes
+    // sent stops when the last ones are in the socket's buffer, which can
+    // hold megabytes that the link is still carrying.
+    curl_off_t bytesMoved(curl_off_t curlCount) const {
+#ifdef __linux__
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (socket_ != CURL_SOCKET_BAD &&
+            getsockopt(socket_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+            size >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+            return static_cast<curl_off_t>(info.tcpi_bytes_acked + info.tcpi_bytes_received);
+#endif
+        return curlCount;
+    }
+
+    curl_socket_t socket_ = CURL_SOCKET_BAD;
+    std::chrono::seconds limit_;
+    curl_off_t bytes_ = 0;
+    std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
+
 struct Producer {
     const std::function<std::size_t(char*, std::size_t)>* produce;
+    Silence* silence = nullptr;
     std::exception_ptr failure;
 };
 
 size_t readBody(char* buffer, size_t size, size_t count, void* context) {
     auto* p = static_cast<Producer*>(context);
     try {
-        return (*p->produce)(buffer, size * count);
+        // Waiting for our own rows is no silence of the server's.
+        const std::size_t n = (*p->produce)(buffer, size * count);
+        if (p->silence)
+            p->silence->moved();
+        return n;
     } catch (...) {
         p->failure = std::current_exception();
         return CURL_READFUNC_ABORT;
@@ -105,9 +168,17 @@ std::string perform(const ClickHouseServer& server, CURL* c, const std::string& 
                     Producer* producer = nullptr) {
     std::string body;
     char curlError[CURL_ERROR_SIZE] = {};
+    Silence silence(server.timeoutSeconds);
+    if (producer)
+        producer->silence = &silence;
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, server.timeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, server.timeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Silence::check);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &silence);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, Silence::opened);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &silence);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curlError);
@@ -130,9 +201,10 @@ std::string perform(const ClickHouseServer& server, CURL* c, const std::string& 
     case CURLE_COULDNT_RESOLVE_PROXY:
         throw AppError("Cannot reach the ClickHouse server at " + server.url + " (" +
                        curl_easy_strerror(rc) + ")");
+    case CURLE_ABORTED_BY_CALLBACK:
     case CURLE_OPERATION_TIMEDOUT:
         throw AppError(at + " did not answer within " + std::to_string(server.timeoutSeconds) +
-                       " seconds");
+                       (server.timeoutSeconds == 1 ? " second" : " seconds"));
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
@@ -220,7 +292,7 @@ std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& s
 void ClickHouseInsert(const ClickHouseServer& server, const std::string& sql,
                       const std::function<std::size_t(char*, std::size_t)>& produce) {
     Easy c = newEasy();
-    Producer producer{&produce, nullptr};
+    Producer producer{&produce, nullptr, nullptr};
     curl_easy_setopt(c.get(), CURLOPT_POST, 1L);
     curl_easy_setopt(c.get(), CURLOPT_READFUNCTION, readBody);
     curl_easy_setopt(c.get(), CURLOPT_READDATA, &producer);

@@ -36,7 +36,9 @@ struct ExternalTable {
 // error, not a cut answer. Failures, as the user reads them (never with the
 // credentials):
 //  - the server cannot be reached: "Cannot reach the ClickHouse server at URL (...)"
-//  - the time-out passed: "The ClickHouse server at URL did not answer within N seconds"
+//  - no byte moved for the time-out, while sending or waiting for the
+//    answer: "The ClickHouse server at URL did not answer within N seconds"
+//    ("1 second")
 //  - the connection broke: "The ClickHouse server at URL closed the connection (...)"
 //  - user or password refused: "The ClickHouse server at URL refused the user name or password"
 //  - any other HTTP or SQL error: "The ClickHouse server reported: " and the
