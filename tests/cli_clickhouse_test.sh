@@ -130,6 +130,26 @@ noauth="http://127.0.0.1:${ch_http[0]}/"
 SPOTLANE_CLICKHOUSE_USER=$ch_user SPOTLANE_CLICKHOUSE_PASSWORD=$ch_password \
     run -C "$work/b" scan --clickhouse "$noauth" --from 2020-03 --to 2020-03
 check "credentials from the environment" 0 "$status"
+# From a credentials file, and from the URL's query, which the server reads
+# too: no query string is ever shown, the rest of it is sent.
+# (The server's default user needs no password: a wrong one shows whose
+# credentials were used.)
+mkdir -p "$work/config/spotlane"
+printf '# the test server\nuser=%s\npassword=wrong\n' "$ch_user" >"$work/config/spotlane/clickhouse"
+XDG_CONFIG_HOME=$work/config run -C "$work/b" scan --clickhouse "$noauth" --from 2020-03 --to 2020-03
+check "credentials from the credentials file" \
+    "1 spotlane-cli: The ClickHouse server at $noauth refused the user name or password." "$status $err"
+XDG_CONFIG_HOME=$work/config SPOTLANE_CLICKHOUSE_PASSWORD=$ch_password \
+    run -C "$work/b" scan --clickhouse "$noauth" --from 2020-03 --to 2020-03
+check "the environment before the credentials file" 0 "$status"
+query="?user=$ch_user&password=${ch_password// /%20}"
+run -C "$work/b" scan --clickhouse "$noauth$query" --from 2020-03 --to 2020-03 --json scan.json
+check "credentials in the query: never shown" "0 http://127.0.0.1:${ch_http[0]}/ from which
+  \"source\": \"the ClickHouse table wspr.rx at http://127.0.0.1:${ch_http[0]}/\"," \
+    "$status $(sed -n 7p "$work/b/spotlane.txt" | sed 's/.* at //; s/ from which.*/ from which/')
+$(grep '"source"' "$work/b/scan.json")"
+run -C "$work" load --clickhouse "$noauth$query&readonly=1" --table wspr.readonly mar.csv
+check "the rest of the query is sent" "1 readonly" "$status $(grep -o readonly <<<"$err" | head -1)"
 
 sql 0 --multiquery --query "
     CREATE TABLE wspr.nosnr (time DateTime, band Int16, rx_loc String, tx_loc String,
@@ -146,6 +166,7 @@ sql 0 --multiquery --query "
 free=$(ch_free_port)
 faults=(
     "a wrong password|http://ham:wrong@127.0.0.1:${ch_http[0]}/|wspr.rx|The ClickHouse server at http://127.0.0.1:${ch_http[0]}/ refused the user name or password."
+    "a wrong password in the query|http://127.0.0.1:${ch_http[0]}/?user=ham&password=wrong|wspr.rx|The ClickHouse server at http://127.0.0.1:${ch_http[0]}/ refused the user name or password."
     "nothing listening|http://ham:secret@127.0.0.1:$free/|wspr.rx|Cannot reach the ClickHouse server at http://127.0.0.1:$free/ (Couldn't connect to server)"
     "a missing table|$url0|wspr.none|Table wspr.none does not exist on the ClickHouse server."
     "a missing column|$url0|wspr.nosnr|Table wspr.nosnr has no column snr."
@@ -161,8 +182,9 @@ for f in "${faults[@]}"; do
     check "$name: exit status" 1 "$status"
     check "$name: message" "spotlane-cli: $message" "$err"
     check "$name: nothing written" "" "$(ls "$work/b")"
+    printf '%s\n' "$err" >>"$work/faults.err"
 done
-check "no message shows a password" "" "$(grep -r -e wrong -e secret -e '73 de' "$work/err")"
+check "no message shows a password" "" "$(grep -e wrong -e secret -e '73 de' -e '?' "$work/faults.err")"
 
 # Nullable and LowCardinality columns read as the plain ones (18.x servers
 # make LowCardinality only when asked to).

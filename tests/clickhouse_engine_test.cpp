@@ -13,25 +13,33 @@
 
 namespace {
 
+// The shown URL never has a query: the server also reads the user and the
+// password there, and the rest of it is sent, not shown.
 TEST(ClickHouseUrlTest, CredentialsAreKeptApartFromTheShownUrl) {
     const struct {
         const char* url;
         const char* envUser;
         const char* envPassword;
         const char* shown;
+        const char* query;
         const char* user;
         const char* password;
     } cases[] = {
-        {"http://ham:73%20de%20x@127.0.0.1:8123/", nullptr, nullptr, "http://127.0.0.1:8123/",
+        {"http://ham:73%20de%20x@127.0.0.1:8123/", nullptr, nullptr, "http://127.0.0.1:8123/", "",
          "ham", "73 de x"},
-        {"https://db.example:8443/?database=wspr#x", "env", "pw",
-         "https://db.example:8443/?database=wspr", "env", "pw"},
-        {"http://ham@127.0.0.1:8123", nullptr, "pw", "http://127.0.0.1:8123/", "ham", "pw"},
-        {"http://127.0.0.1:8123/", nullptr, nullptr, "http://127.0.0.1:8123/", "", ""},
+        {"https://db.example:8443/?database=wspr#x", "env", "pw", "https://db.example:8443/",
+         "database=wspr", "env", "pw"},
+        {"http://ham@127.0.0.1:8123", nullptr, "pw", "http://127.0.0.1:8123/", "", "ham", "pw"},
+        {"http://127.0.0.1:8123/", nullptr, nullptr, "http://127.0.0.1:8123/", "", "", ""},
+        {"http://127.0.0.1:8123/?user=ham&password=se%26cr+et", "env", "pw",
+         "http://127.0.0.1:8123/", "", "ham", "se&cr et"},
+        {"http://ham:pw@host/?readonly=1&password=other&database=wspr", nullptr, nullptr,
+         "http://host/", "readonly=1&database=wspr", "ham", "pw"},
     };
     for (const auto& c : cases) {
         const ClickHouseServer s = ParseClickHouseUrl(c.url, c.envUser, c.envPassword, 7);
         EXPECT_EQ(s.url, c.shown) << c.url;
+        EXPECT_EQ(s.query, c.query) << c.url;
         EXPECT_EQ(s.user, c.user) << c.url;
         EXPECT_EQ(s.password, c.password) << c.url;
         EXPECT_EQ(s.timeoutSeconds, 7);

@@ -1,9 +1,14 @@
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 
 #include "cli/clickhouse_server.h"
 #include "cli/commands.h"
 #include "cli/range_outputs.h"
 #include "cli/terminal_text.h"
+#include "core/errors.h"
 #include "core/year_month.h"
 #include "engine/clickhouse_scan.h"
 #include "path/range_answer.h"
@@ -24,9 +29,62 @@ std::optional<std::string> ClickHouseUsageError(const std::optional<std::string>
     return std::nullopt;
 }
 
+namespace {
+
+// The user and password of the credentials file, when there is one: lines
+// user=NAME and password=SECRET, blank lines and # comments aside. A file
+// keeps them out of the command line, which every local user can read.
+struct Credentials {
+    std::optional<std::string> user;
+    std::optional<std::string> password;
+};
+
+std::filesystem::path credentialsFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (config && *config == '/')
+        return std::filesystem::path(config) / "spotlane" / "clickhouse";
+    if (home && *home)
+        return std::filesystem::path(home) / ".config" / "spotlane" / "clickhouse";
+    return {};
+}
+
+Credentials readCredentials(const std::filesystem::path& path) {
+    Credentials found;
+    std::ifstream in(path);
+    if (path.empty() || !in)
+        return found;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (line.starts_with("user="))
+            found.user = line.substr(5);
+        else if (line.starts_with("password="))
+            found.password = line.substr(9);
+        else
+            throw AppError(path.string() + ", line " + std::to_string(number) +
+                           ": write user=NAME or password=SECRET");
+    }
+    return found;
+}
+
+} // namespace
+
 ClickHouseServer ServerOf(const std::string& url, const ClickHouseOptions& o) {
-    return ParseClickHouseUrl(url, std::getenv("SPOTLANE_CLICKHOUSE_USER"),
-                              std::getenv("SPOTLANE_CLICKHOUSE_PASSWORD"), o.timeoutSeconds);
+    const Credentials file = readCredentials(credentialsFile());
+    const char* user = std::getenv("SPOTLANE_CLICKHOUSE_USER");
+    const char* password = std::getenv("SPOTLANE_CLICKHOUSE_PASSWORD");
+    return ParseClickHouseUrl(url,
+                              user        ? user
+                              : file.user ? file.user->c_str()
+                                          : nullptr,
+                              password        ? password
+                              : file.password ? file.password->c_str()
+                                              : nullptr,
+                              o.timeoutSeconds);
 }
 
 ClickHouseTable TableOf(const ClickHouseOptions& o) {

@@ -53,17 +53,40 @@ std::string urlPart(CURLU* u, CURLUPart part, unsigned flags = CURLU_URLDECODE) 
     throw AppError("The ClickHouse URL must have the form http://[USER:PASSWORD@]HOST[:PORT]/");
 }
 
-// The request URL: the server's, with `params` appended to its query.
+// The request URL: the server's, with its own query and `params` appended.
 std::string requestUrl(const ClickHouseServer& server,
                        const std::vector<std::pair<std::string, std::string>>& params) {
     Url u(curl_url());
     if (!u || curl_url_set(u.get(), CURLUPART_URL, server.url.c_str(), 0) != CURLUE_OK)
         badUrl();
+    if (!server.query.empty())
+        curl_url_set(u.get(), CURLUPART_QUERY, server.query.c_str(), 0);
     for (const auto& [name, value] : params) {
         const std::string pair = name + "=" + value;
         curl_url_set(u.get(), CURLUPART_QUERY, pair.c_str(), CURLU_APPENDQUERY | CURLU_URLENCODE);
     }
     return urlPart(u.get(), CURLUPART_URL, 0);
+}
+
+// A part of a query string with its %XX escapes and '+' undone.
+std::string queryDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto hex = [&](std::size_t at) {
+            const char ch = text[at];
+            return ch >= '0' && ch <= '9'   ? ch - '0'
+                   : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                   : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                            : -1;
+        };
+        if (text[i] == '%' && i + 2 < text.size() && hex(i + 1) >= 0 && hex(i + 2) >= 0) {
+            out += static_cast<char>(hex(i + 1) * 16 + hex(i + 2));
+            i += 2;
+        } else {
+            out += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return out;
 }
 
 std::string firstLine(std::string_view text) {
@@ -235,8 +258,8 @@ Easy newEasy() {
 
 } // namespace
 
-ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* envUser,
-                                    const char* envPassword, long timeoutSeconds) {
+ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* fallbackUser,
+                                    const char* fallbackPassword, long timeoutSeconds) {
     initCurl();
     Url u(curl_url());
     const std::string text(url);
@@ -249,12 +272,34 @@ ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* envUser,
     ClickHouseServer server;
     server.user = urlPart(u.get(), CURLUPART_USER);
     server.password = urlPart(u.get(), CURLUPART_PASSWORD);
-    if (server.user.empty() && envUser)
-        server.user = envUser;
-    if (server.password.empty() && envPassword)
-        server.password = envPassword;
+    // The server also takes them from the query: they leave it, and the rest
+    // of it (settings, a database) is sent but never shown.
+    const std::string query = urlPart(u.get(), CURLUPART_QUERY, 0);
+    for (std::size_t start = 0; start <= query.size();) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string_view pair = std::string_view(query).substr(start, end - start);
+        const std::size_t equals = pair.find('=');
+        const std::string name = queryDecoded(pair.substr(0, equals));
+        const std::string value =
+            equals == std::string_view::npos ? "" : queryDecoded(pair.substr(equals + 1));
+        if (name == "user" || name == "password") {
+            std::string& credential = name == "user" ? server.user : server.password;
+            if (credential.empty())
+                credential = value;
+        } else if (!pair.empty()) {
+            server.query += (server.query.empty() ? "" : "&") + std::string(pair);
+        }
+        start = end + 1;
+    }
+    if (server.user.empty() && fallbackUser)
+        server.user = fallbackUser;
+    if (server.password.empty() && fallbackPassword)
+        server.password = fallbackPassword;
     curl_url_set(u.get(), CURLUPART_USER, nullptr, 0);
     curl_url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0);
+    curl_url_set(u.get(), CURLUPART_QUERY, nullptr, 0);
     curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
     server.url = urlPart(u.get(), CURLUPART_URL, 0);
     server.timeoutSeconds = timeoutSeconds;

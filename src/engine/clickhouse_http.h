@@ -9,18 +9,22 @@
 // Where a ClickHouse server answers over HTTP, and as whom. The credentials
 // are kept apart from the URL that messages and reports show.
 struct ClickHouseServer {
-    std::string url;      // scheme://host:port/path?query, without credentials
+    std::string url;      // scheme://host:port/path, the one shown
+    std::string query;    // the URL's query without user and password; sent, never shown
     std::string user;     // empty: the server's default user
     std::string password; // never shown
+    // Seconds without a byte moved, either way, before a request fails; also
+    // the wait for a connection.
     long timeoutSeconds = 300;
 };
 
 // The server of `url` (http or https), with the user and password taken from
-// the URL or else from `envUser` / `envPassword` (SPOTLANE_CLICKHOUSE_USER and
-// _PASSWORD, as the caller reads them). Fails with a message that does not
-// quote the URL's credentials.
-ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* envUser,
-                                    const char* envPassword, long timeoutSeconds);
+// the URL (USER:PASSWORD@, or ?user=&password= as the server also reads
+// them) or else from `fallbackUser` / `fallbackPassword` (the environment or
+// a credentials file, as the caller reads them). Fails with a message that
+// does not quote the URL.
+ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* fallbackUser,
+                                    const char* fallbackPassword, long timeoutSeconds);
 
 // A temporary table sent with a query (the HTTP interface's external data):
 // `name` is used in the query, `structure` is its columns ("loc String"),
