@@ -35,7 +35,8 @@ void addServerOptions(CLI::App& command, ClickHouseOptions& o) {
         ->option_text("DB.TABLE");
     command
         .add_option("--timeout", o.timeoutSeconds,
-                    withDefault("seconds to wait for the ClickHouse server's answer",
+                    withDefault("seconds without a byte to or from the ClickHouse server "
+                                "before a request fails",
                                 std::to_string(o.timeoutSeconds)))
         ->option_text("SECONDS");
 }
