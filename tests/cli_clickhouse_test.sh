@@ -254,6 +254,9 @@ check "load of a web page: refused" \
 check "a failed load changes no month" "$before" "$(sql 0 --query "SELECT count(), sum(snr) FROM wspr.rx")"
 check "a failed load leaves no table behind" "" \
     "$(sql 0 --query "SELECT name FROM system.tables WHERE name LIKE 'spotlane_load%'")"
+run -C "$work" load --clickhouse "$url0" --table wspr.from_page page.csv.gz
+check "a web page makes no new table" "1 " \
+    "$status $(sql 0 --query "SELECT name FROM system.tables WHERE name = 'from_page'")"
 
 # Strays: an input writes only the months that hold at least 1% of all its
 # lines, undated ones too, and dates its lines as add does: an empty time, one

@@ -1,8 +1,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "cli/clickhouse_server.h"
 #include "cli/commands.h"
@@ -70,8 +72,10 @@ struct LoadTally {
     }
 };
 
+using TableColumns = std::function<const std::vector<NativeBlock::Column>&()>;
+
 LoadSummary loadOne(const ClickHouseServer& server, const ClickHouseTable& table,
-                    const std::vector<NativeBlock::Column>& columns, const std::string& path) {
+                    const TableColumns& columns, const std::string& path) {
     BigReadln reader;
     if (path == "-")
         reader.big_open_stdin();
@@ -81,9 +85,10 @@ LoadSummary loadOne(const ClickHouseServer& server, const ClickHouseTable& table
     const std::unique_ptr<ByteSource> decompressor = OpenDecompressor(file);
     HeadTap csv(decompressor ? *decompressor : static_cast<ByteSource&>(file));
     RefuseUnlessArchive(csv, path);
+    const std::vector<NativeBlock::Column>& tableColumns = columns();
     TerminalProgress progress("loading");
     try {
-        return LoadArchive(server, table, columns, csv, progress);
+        return LoadArchive(server, table, tableColumns, csv, progress);
     } catch (const AppError&) {
         // A line garbled by damaged data reports the damage.
         csv.verifyRest();
@@ -97,7 +102,15 @@ void LoadCommand(const std::string& dir, const std::string& url, const ClickHous
                  const std::vector<std::string>& archives) {
     const ClickHouseServer server = ServerOf(url, o);
     const ClickHouseTable table = TableOf(o);
-    const std::vector<NativeBlock::Column> columns = PrepareLoadTable(server, table);
+    // The table is made (where it is new) and checked once an input has
+    // shown that it is an archive: a web page saved in its place creates
+    // nothing on the server.
+    std::optional<std::vector<NativeBlock::Column>> prepared;
+    const TableColumns columns = [&]() -> const std::vector<NativeBlock::Column>& {
+        if (!prepared)
+            prepared = PrepareLoadTable(server, table);
+        return *prepared;
+    };
     LoadTally tally;
     try {
         for (const std::string& archive : archives)
