@@ -157,12 +157,26 @@ class Front(http.server.BaseHTTPRequestHandler):
         self.end_headers()
 
     def do_POST(self):
-        # The body is not read: the connection cannot carry another request.
-        self.close_connection = True
-        self.send_response(403)
-        self.send_header("Content-Length", "0")
-        self.send_header("Connection", "close")
-        self.end_headers()
+        # The body is read and dropped: a client that is still sending when
+        # the connection closes would see a reset instead of the 403.
+        self.drop_body()
+        self.bare(403)
+
+    def drop_body(self):
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            while True:
+                size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                        pass
+                    return
+                self.rfile.read(size + 2)
+        length = int(self.headers.get("Content-Length") or 0)
+        while length > 0:
+            piece = self.rfile.read(min(length, 65536))
+            if not piece:
+                return
+            length -= len(piece)
 
     do_PUT = do_DELETE = do_PATCH = do_OPTIONS = do_HEAD = do_POST
 
