@@ -54,6 +54,7 @@ check "the public copy's schema" "200 CREATE TABLE wspr.rx ( id UInt64,  time Da
 cases=(
     "a wrong password|200|1|--user ham:wrong"
     "a user in the query|200|1|--data-urlencode user=default --data-urlencode password=x"
+    "a user in the headers|200|1|-H X-ClickHouse-User:ham -H X-ClickHouse-Key:wrong"
     "a setting|500|Code: 164|--data-urlencode max_result_rows=100000"
 )
 for c in "${cases[@]}"; do

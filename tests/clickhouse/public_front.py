@@ -44,7 +44,9 @@ in --log, tab-separated, in the order the answers end:
   ARRIVAL(UTC ISO 8601)  METHOD  STATUS  URL_LENGTH  SECONDS  QUERY
 URL_LENGTH counts the request target's bytes (path and query string),
 SECONDS the time to the answer's end, QUERY the decoded SQL on one line
-("-" for none). The front ends after --lifetime seconds (default 600) and on
+("-" for none). STATUS is 0 where the connection closed unanswered (the
+"stop" fault); a 429 of the pause is logged too, so the requests a server
+answered are the lines of status 200. The front ends after --lifetime seconds (default 600) and on
 SIGTERM.
 """
 import argparse
