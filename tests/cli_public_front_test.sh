@@ -109,7 +109,8 @@ check "the log's time and duration" "" \
     "$(cut -f1,5 "$front_log" | grep -v -E '^20[0-9-]{8}T[0-9:.]{12}Z	[0-9]+\.[0-9]{3}$')"
 
 # The faults, from a given request on: 429 for ever, an answer cut
-# mid-way (curl sees the missing closing chunk), the server gone.
+# mid-way (curl sees the missing closing chunk), the front gone; and the
+# server behind it gone.
 public_front_start public_throw --fault 429 --fault-after 1
 statuses=""
 for i in 1 2 3; do
@@ -126,4 +127,8 @@ check "the server gone" "52 000" "$rc $code"
 sleep 0.3
 get "SELECT 1"
 check "nothing listens after it" "7" "$rc"
+public_front_start public_throw
+ch_kill 0
+get "SELECT 1"
+check "the server behind gone" "502" "$code"
 finish

@@ -27,7 +27,8 @@ client is tested against those rules and not against our guess of them:
   row-per-line formats such as TabSeparated).
 The answer is the server's: status, headers (X-ClickHouse-Exception-Code,
 X-ClickHouse-Summary, ...) and body, streamed as it comes, chunked where
-the server's is, so that a cut connection shows as one.
+the server's is, so that a cut connection shows as one; 502, as a proxy
+says, where the server behind does not answer.
 
 Faults, from the request after the first --fault-after N (default 0) on:
   429, 503  that status with Retry-After: 1, always (retries run out);
@@ -125,7 +126,11 @@ class Front(http.server.BaseHTTPRequestHandler):
         self.started = time.monotonic()
         self.status = None
         self.query_text = "-"
-        super().handle_one_request()
+        try:
+            super().handle_one_request()
+        except OSError:
+            # The client went away mid-answer: still one request to log.
+            self.close_connection = True
         if self.status is not None:
             self.write_log()
 
@@ -234,9 +239,13 @@ class Front(http.server.BaseHTTPRequestHandler):
         headers["X-ClickHouse-User"] = options.user
         server = http.client.HTTPConnection("127.0.0.1", options.target_port, timeout=600)
         try:
-            server.request("GET", target.path + "?" + urllib.parse.urlencode(sent),
-                           headers=headers)
-            answer = server.getresponse()
+            try:
+                server.request("GET", target.path + "?" + urllib.parse.urlencode(sent),
+                               headers=headers)
+                answer = server.getresponse()
+            except OSError:
+                # The server behind is gone: a proxy's answer.
+                return self.bare(502)
             self.send_response(answer.status, answer.reason)
             for name, value in answer.getheaders():
                 if name.lower() not in DROPPED_ANSWER_HEADERS:
