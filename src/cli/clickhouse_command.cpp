@@ -7,9 +7,11 @@
 #include "cli/clickhouse_server.h"
 #include "cli/commands.h"
 #include "cli/range_outputs.h"
+#include "cli/terminal_progress.h"
 #include "cli/terminal_text.h"
 #include "core/errors.h"
 #include "core/year_month.h"
+#include "engine/clickhouse_cache.h"
 #include "engine/clickhouse_scan.h"
 #include "path/range_answer.h"
 
@@ -26,6 +28,8 @@ std::optional<std::string> ClickHouseUsageError(const std::optional<std::string>
         return "--table '" + ShortInput(*o.table) + "' is no table name: write it as DB.TABLE";
     if (o.timeoutSeconds <= 0)
         return std::string("--timeout needs a number of seconds above 0");
+    if (o.requestInterval && !(*o.requestInterval >= 0 && *o.requestInterval <= 3600))
+        return std::string("--request-interval needs a number of seconds from 0 to 3600");
     return std::nullopt;
 }
 
@@ -77,7 +81,7 @@ ClickHouseServer ServerOf(const std::string& url, const ClickHouseOptions& o) {
     const Credentials file = readCredentials(credentialsFile());
     const char* user = std::getenv("SPOTLANE_CLICKHOUSE_USER");
     const char* password = std::getenv("SPOTLANE_CLICKHOUSE_PASSWORD");
-    return ParseClickHouseUrl(url,
+    return ParseClickHouseUrl(url == kPublicServerWord ? kPublicServerUrl : url,
                               user        ? user
                               : file.user ? file.user->c_str()
                                           : nullptr,
@@ -99,7 +103,14 @@ void ScanClickHouseCommand(const std::string& dir, const ScanOptions& o, const P
     answer.from = *ParseYearMonth(*o.from);
     answer.to = *ParseYearMonth(*o.to);
     answer.source = "the ClickHouse table " + table.name() + " at " + server.url;
-    answer.months = ClickHouseScan(server, table, answer.from, answer.to, s);
+    ClickHouseScanOptions options;
+    options.manners.intervalSeconds = o.server.requestInterval;
+    options.cacheFolder = DefaultCacheFolder();
+    {
+        TerminalProgress progress("ClickHouse:");
+        options.manners.progress = &progress;
+        answer.months = ClickHouseScan(server, table, answer.from, answer.to, s, options);
+    }
     if (answer.months.empty())
         throw AppError("The ClickHouse table " + table.name() + " holds no spot from " +
                        answer.from.text() + " to " + answer.to.text());

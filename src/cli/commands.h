@@ -8,7 +8,14 @@
 struct ClickHouseOptions {
     std::optional<std::string> table; // database.table; the public archive's by default
     long timeoutSeconds = 300;
+    // Seconds between a scan's requests; none: the server's (5 s where the
+    // user is read-only, as on the public copy).
+    std::optional<double> requestInterval;
 };
+
+// The word that names the community's public copy of the archive as a URL.
+inline constexpr const char* kPublicServerWord = "public";
+inline constexpr const char* kPublicServerUrl = "https://db1.wspr.live/";
 
 // The field texts given on the command line, committed in this order.
 struct ScanOptions {

@@ -94,9 +94,13 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
         ->option_text("FILE");
     scan.add_option("--clickhouse", o.clickhouse,
                     "with a range: scan the table of the ClickHouse server at this URL instead "
-                    "of the library")
+                    "of the library; public: the community's copy of the whole archive")
         ->option_text("URL");
     addServerOptions(scan, o.server);
+    scan.add_option("--request-interval", o.server.requestInterval,
+                    "seconds between requests to the ClickHouse server (default 5 where the "
+                    "user is read-only, as on the public copy, else 0)")
+        ->option_text("SECONDS");
 }
 
 // A malformed --margin-scale is a usage error, found before any file is
@@ -199,7 +203,8 @@ int main(int argc, char** argv) {
             "[--daylo DAY] [--dayhi DAY] "
             "[--stdout] [--heatmap FILE] [--margin-scale LO:HI] [--grid-csv FILE] "
             "[--json FILE] [--from YYYY-MM --to YYYY-MM [--by-month FILE] [--season-map "
-            "FILE] [--clickhouse URL [--table DB.TABLE] [--timeout SECONDS]]] | load "
+            "FILE] [--clickhouse URL|public [--table DB.TABLE] [--timeout SECONDS] "
+            "[--request-interval SECONDS]]] | load "
             "--clickhouse URL [--table DB.TABLE] [--timeout SECONDS] ARCHIVE...\n");
         return kExitUsage;
     }

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #endif
 
+#include <charconv>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -25,11 +26,11 @@ struct UrlDeleter {
 struct EasyDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
-struct MimeDeleter {
-    void operator()(curl_mime* m) const { curl_mime_free(m); }
-};
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
 };
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
@@ -185,11 +186,35 @@ size_t readBody(char* buffer, size_t size, size_t count, void* context) {
     }
 }
 
-// Performs the prepared request and maps every failure to its message;
-// returns the answer's body.
-std::string perform(const ClickHouseServer& server, CURL* c, const std::string& url,
-                    Producer* producer = nullptr) {
-    std::string body;
+// The seconds of a Retry-After header (the form in seconds; a date reads
+// as none).
+size_t readHeader(char* data, size_t size, size_t count, void* out) {
+    const std::string_view line(data, size * count);
+    constexpr std::string_view kName = "retry-after:";
+    if (line.size() > kName.size()) {
+        std::string name(line.substr(0, kName.size()));
+        for (char& ch : name)
+            ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+        if (name == kName) {
+            std::string_view value = line.substr(kName.size());
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            long seconds = 0;
+            const auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (ec == std::errc{} && end != value.data() && seconds >= 0)
+                *static_cast<long*>(out) = seconds;
+        }
+    }
+    return size * count;
+}
+
+// Performs the prepared request; a failure to exchange it throws with its
+// message, any HTTP status comes back.
+HttpReply exchange(const ClickHouseServer& server, CURL* c, const std::string& url,
+                   Producer* producer = nullptr) {
+    HttpReply reply;
+    std::string& body = reply.body;
     char curlError[CURL_ERROR_SIZE] = {};
     Silence silence(server.timeoutSeconds);
     if (producer)
@@ -206,6 +231,9 @@ std::string perform(const ClickHouseServer& server, CURL* c, const std::string& 
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curlError);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "spotlane/" SPOTLANE_VERSION);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, readHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &reply.retryAfterSeconds);
     if (!server.user.empty() || !server.password.empty()) {
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
         curl_easy_setopt(c, CURLOPT_USERNAME,
@@ -236,16 +264,17 @@ std::string perform(const ClickHouseServer& server, CURL* c, const std::string& 
     default:
         throw AppError(at + " failed: " + curl_easy_strerror(rc));
     }
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 200)
-        return body;
-    if (isAuthFailure(status, body))
-        throw AppError(at + " refused the user name or password");
-    const std::string line = firstLine(body);
-    if (line.empty())
-        throw AppError(at + " answered HTTP status " + std::to_string(status));
-    throw AppError::quoting("The ClickHouse server reported: ", line, "");
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+    return reply;
+}
+
+// The body of a 200 answer; any other fails with its message.
+std::string perform(const ClickHouseServer& server, CURL* c, const std::string& url,
+                    Producer* producer = nullptr) {
+    HttpReply reply = exchange(server, c, url, producer);
+    if (reply.status != 200)
+        ThrowClickHouseFailure(server, reply);
+    return std::move(reply.body);
 }
 
 Easy newEasy() {
@@ -257,6 +286,32 @@ Easy newEasy() {
 }
 
 } // namespace
+
+void ThrowClickHouseFailure(const ClickHouseServer& server, const HttpReply& reply) {
+    const std::string at = "The ClickHouse server at " + server.url;
+    const long status = reply.status;
+    const std::string& body = reply.body;
+    if (status == 414)
+        throw AppError(at + " refused a request as too long (HTTP 414)");
+    if (isAuthFailure(status, body))
+        throw AppError(at + " refused the user name or password");
+    const std::string line = firstLine(body);
+    if (line.empty())
+        throw AppError(at + " answered HTTP status " + std::to_string(status));
+    throw AppError::quoting("The ClickHouse server reported: ", line, "");
+}
+
+int ClickHouseErrorCode(std::string_view body) {
+    // "Code: 164, e.displayText() = ..." (older servers), "Code: 164. DB::..."
+    constexpr std::string_view kCode = "Code: ";
+    const std::size_t at = body.find(kCode);
+    if (at == std::string_view::npos)
+        return 0;
+    int code = 0;
+    const char* start = body.data() + at + kCode.size();
+    const auto [end, ec] = std::from_chars(start, body.data() + body.size(), code);
+    return ec == std::errc{} && end != start ? code : 0;
+}
 
 ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* fallbackUser,
                                     const char* fallbackPassword, long timeoutSeconds) {
@@ -306,10 +361,12 @@ ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* fallbackUs
     return server;
 }
 
-std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& sql,
-                            const std::vector<ExternalTable>& tables) {
+HttpReply ClickHousePost(const ClickHouseServer& server, const std::string& sql,
+                         const std::vector<ExternalTable>& tables,
+                         const std::vector<std::pair<std::string, std::string>>& settings) {
     Easy c = newEasy();
-    std::vector<std::pair<std::string, std::string>> params{{"wait_end_of_query", "1"}};
+    std::vector<std::pair<std::string, std::string>> params = settings;
+    params.emplace_back("wait_end_of_query", "1");
     std::unique_ptr<curl_mime, MimeDeleter> mime;
     if (tables.empty()) {
         curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, sql.c_str());
@@ -331,7 +388,31 @@ std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& s
     }
     std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
     curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, headers.get());
-    return perform(server, c.get(), requestUrl(server, params));
+    return exchange(server, c.get(), requestUrl(server, params));
+}
+
+std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& sql,
+                            const std::vector<ExternalTable>& tables) {
+    HttpReply reply = ClickHousePost(server, sql, tables, {});
+    if (reply.status != 200)
+        ThrowClickHouseFailure(server, reply);
+    return std::move(reply.body);
+}
+
+HttpReply ClickHouseGet(const ClickHouseServer& server, const std::string& sql,
+                        const std::vector<std::pair<std::string, std::string>>& settings) {
+    Easy c = newEasy();
+    std::vector<std::pair<std::string, std::string>> params = settings;
+    params.emplace_back("query", sql);
+    curl_easy_setopt(c.get(), CURLOPT_HTTPGET, 1L);
+    const std::string url = requestUrl(server, params);
+    HttpReply reply = exchange(server, c.get(), url);
+    reply.urlBytes = url.size();
+    return reply;
+}
+
+std::size_t ClickHouseGetUrlBytes(const ClickHouseServer& server, const std::string& sql) {
+    return requestUrl(server, {{"query", sql}}).size();
 }
 
 void ClickHouseInsert(const ClickHouseServer& server, const std::string& sql,

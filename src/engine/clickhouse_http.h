@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Where a ClickHouse server answers over HTTP, and as whom. The credentials
@@ -50,6 +51,45 @@ struct ExternalTable {
 std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& sql,
                             const std::vector<ExternalTable>& tables = {});
 
+// An HTTP answer as it came: its status, its body and the seconds of its
+// Retry-After header (-1 when it has none), and the bytes of the URL asked.
+struct HttpReply {
+    long status = 0;
+    std::string body;
+    long retryAfterSeconds = -1;
+    std::size_t urlBytes = 0;
+};
+
+// Runs one SELECT by GET, the statement in the URL's query with `settings`
+// beside it, and returns the answer whatever its status; only a failure to
+// exchange it throws (as ClickHouseQuery). The server streams such an answer
+// as it computes it: an error found late ends the body after a 200, and a
+// limit on the result's rows may cut it short silently, so the caller checks
+// that it is whole.
+HttpReply ClickHouseGet(const ClickHouseServer& server, const std::string& sql,
+                        const std::vector<std::pair<std::string, std::string>>& settings = {});
+// The bytes of the URL that ClickHouseGet asks for `sql`.
+std::size_t ClickHouseGetUrlBytes(const ClickHouseServer& server, const std::string& sql);
+
+// The same POST as ClickHouseQuery, with `settings` beside the statement,
+// its answer whatever its status (see ClickHouseGet).
+HttpReply ClickHousePost(const ClickHouseServer& server, const std::string& sql,
+                         const std::vector<ExternalTable>& tables,
+                         const std::vector<std::pair<std::string, std::string>>& settings);
+
+// Fails with the message of an answer other than 200, as ClickHouseQuery
+// does; a 414 is "The ClickHouse server at URL refused a request as too long
+// (HTTP 414)".
+[[noreturn]] void ThrowClickHouseFailure(const ClickHouseServer& server, const HttpReply& reply);
+
+// The server's error code in an answer ("Code: 164, ..."), 0 when none.
+int ClickHouseErrorCode(std::string_view body);
+// Whether a code is the server's for a result over a limit of rows or bytes
+// (result_overflow_mode=throw).
+inline bool IsResultLimitCode(int code) {
+    return code == 158 || code == 396;
+}
+
 // Runs an INSERT whose data `produce` streams: each call fills up to `size`
 // bytes at `buffer` and returns how many, 0 at the end. An AppError thrown by
 // `produce` ends the request (the server then drops the rows of the
@@ -58,7 +98,7 @@ void ClickHouseInsert(const ClickHouseServer& server, const std::string& sql,
                       const std::function<std::size_t(char* buffer, std::size_t size)>& produce);
 
 // TabSeparated text: one row's fields with the escapes undone (\t \n \\ \'
-// \0 \b \f \r), and a field escaped for a row of external data.
+// \0 \b \f \r), and a field escaped as the server escapes it.
 std::vector<std::string> TsvFields(std::string_view line);
 // Every row of a TabSeparated answer, split into its fields.
 std::vector<std::vector<std::string>> TsvRows(std::string_view answer);

@@ -1,201 +1,200 @@
 #include "engine/clickhouse_scan.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/errors.h"
 #include "core/year_month.h"
+#include "engine/clickhouse_cache.h"
+#include "engine/clickhouse_external_scan.h"
+#include "engine/clickhouse_path_sql.h"
 
 namespace {
 
-// A DateTime column holds 0 .. 2^32 - 1.
-constexpr int64_t kLastDateTime = 4294967295;
+// Proxies in front of public servers refuse longer URLs (8 KiB).
+constexpr std::size_t kUrlBytes = 8000;
 
-// A column as the query reads it: NULL reads as the value a missing CSV
-// field gives the import (an empty locator, 0).
-std::string column(const ScanColumns& columns, const std::string& name, const char* nullValue) {
-    const std::string quoted = "`" + name + "`";
-    return columns.at(name).nullable ? "ifNull(" + quoted + ", " + nullValue + ")" : quoted;
+constexpr int kUnknownTable = 60;
+constexpr int kUnknownDatabase = 81;
+
+std::string monthText(int month) {
+    return YearMonth{month / 100, month % 100}.text();
 }
 
-int nextMonth(int month) {
-    return month % 100 == 12 ? (month / 100 + 1) * 100 + 1 : month + 1;
+std::string monthsText(const std::vector<int>& months) {
+    const std::string first = monthText(months.front());
+    return months.size() == 1 ? "the month " + first
+                              : "the months " + first + " to " + monthText(months.back());
 }
 
-// `time` from `first` to `last` seconds, both included, within a DateTime.
-std::string between(const std::string& time, int64_t first, int64_t last) {
-    return time + " >= toDateTime(" + std::to_string(std::clamp<int64_t>(first, 0, kLastDateTime)) +
-           ") AND " + time + " <= toDateTime(" +
-           std::to_string(std::clamp<int64_t>(last, 0, kLastDateTime)) + ")";
+int currentUtcMonth() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    return (utc.tm_year + 1900) * 100 + utc.tm_mon + 1;
 }
 
-// The rows of the months; with `withDays`, only those of the settings' days
-// of each month, as plain time intervals (cheaper for the server than the
-// day of every row, and its index can use them).
-std::string rangeCondition(const ScanColumns& columns, int fromMonth, int toMonth,
-                           const PathSettings& s, bool withDays) {
-    const std::string time = column(columns, "time", "toDateTime(0)");
-    const int64_t end = MonthStartUtc(nextMonth(toMonth)) - 1;
-    if (!withDays || (s.daylo <= 1 && s.dayhi >= 31))
-        return between(time, MonthStartUtc(fromMonth), end);
-    std::string intervals;
-    for (int month = fromMonth; month <= toMonth; month = nextMonth(month)) {
-        const int64_t start = MonthStartUtc(month);
-        const int64_t monthEnd = MonthStartUtc(nextMonth(month)) - 1;
-        const int64_t first = start + (std::max(s.daylo, 1) - int64_t{1}) * 86400;
-        const int64_t last = std::min(monthEnd, start + std::min(s.dayhi, 31) * int64_t{86400} - 1);
-        if (first > last)
-            continue;
-        intervals += (intervals.empty() ? "(" : " OR (") + between(time, first, last) + ")";
+class MonthAsker {
+public:
+    MonthAsker(ClickHouseRequests& requests, const PathTable& table, const PathSettings& s)
+        : requests_(requests), table_(table), s_(s) {}
+
+    // The answers of `months` (YYYYMM, in order), in as few statements as the
+    // URL's length and the server's limits on results allow.
+    void ask(const std::vector<int>& months, std::map<int, MonthCounts>& into) {
+        if (months.empty())
+            return;
+        const std::string sql = PathSql(table_, MonthSpans(months), s_);
+        if (months.size() > 1 && ClickHouseGetUrlBytes(requests_.server(), sql) > kUrlBytes)
+            return halves(months, into);
+        const HttpReply reply = requests_.ask(sql, monthsText(months));
+        const int code = ClickHouseErrorCode(reply.body);
+        const bool overLimit = IsResultLimitCode(code);
+        if (reply.status != 200 && !overLimit)
+            ThrowClickHouseFailure(requests_.server(), reply);
+        std::string error;
+        std::optional<std::map<int, MonthCounts>> answer;
+        if (reply.status == 200)
+            answer = ReadPathAnswer(reply.body, s_, error);
+        if (answer) {
+            into.merge(*answer);
+            return;
+        }
+        // An error the server met after it had begun to answer, but for
+        // a limit on the result.
+        const int late = ClickHouseErrorCode(error);
+        if (!error.empty() && !IsResultLimitCode(late))
+            throw AppError::quoting("The ClickHouse server reported: ", error, "");
+        if (months.size() == 1)
+            throw AppError("The ClickHouse server at " + requests_.server().url +
+                           " cut its answer short even for the single month " +
+                           monthText(months.front()) +
+                           " (a limit on the rows or bytes of a result)");
+        halves(months, into);
     }
-    return intervals.empty() ? "0" : "(" + intervals + ")";
+
+private:
+    void halves(const std::vector<int>& months, std::map<int, MonthCounts>& into) {
+        const auto middle = months.begin() + static_cast<std::ptrdiff_t>(months.size() / 2);
+        ask({months.begin(), middle}, into);
+        ask({middle, months.end()}, into);
+    }
+
+    ClickHouseRequests& requests_;
+    const PathTable& table_;
+    const PathSettings& s_;
+};
+
+std::vector<int> monthsFrom(int from, int to) {
+    std::vector<int> months;
+    for (int m = from; m <= to; m = NextMonth(m))
+        months.push_back(m);
+    return months;
 }
 
-int64_t number(const std::vector<std::string>& row, std::size_t i) {
-    int64_t value = 0;
-    if (i >= row.size())
-        throw AppError("The ClickHouse server's answer has too few columns");
-    const std::string& text = row[i];
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size())
-        throw AppError::quoting("The ClickHouse server's answer holds '", text,
-                                "' where a number belongs");
-    return value;
-}
-
-SpotLocator toLocator(std::string_view text) {
-    SpotLocator loc{};
-    loc.length = static_cast<uint8_t>(std::min<std::size_t>(text.size(), 6));
-    std::memcpy(loc.chars, text.data(), loc.length);
-    return loc;
-}
-
-// The band codes of the grid as the low byte of the stored band: a record
-// keeps the low 8 bits of the archive's band, so 257 is 1 there too.
-std::string bandExpression(const ScanColumns& columns) {
-    std::string codes;
-    for (const int32_t code : BandCodes)
-        codes += (codes.empty() ? "" : ", ") + std::to_string(code);
-    const std::string low = "bitAnd(" + column(columns, "band", "0") + ", 255)";
-    return "if(" + low + " IN (" + codes + "), " + low + ", 0)";
+// The rows each month of the range holds now, for the months a cache keeps.
+std::map<int, int64_t> rowCounts(ClickHouseRequests& requests, const PathTable& table,
+                                 const std::vector<int>& months) {
+    // The statement of an impossible path counts the rows and finds none on
+    // it, cheaply: no locator is within a negative radius.
+    PathSettings none;
+    none.km1 = -1;
+    none.km2 = -1;
+    none.daylo = 32;
+    std::map<int, MonthCounts> answer;
+    MonthAsker(requests, table, none).ask(months, answer);
+    std::map<int, int64_t> counts;
+    for (const auto& [month, m] : answer)
+        counts[month] = m.recordsRead;
+    return counts;
 }
 
 } // namespace
 
-int64_t MonthStartUtc(int month) {
-    return FirstDayOf(YearMonth{month / 100, month % 100}) * 86400;
-}
-
 std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const ClickHouseTable& table,
-                                      YearMonth from, YearMonth to, const PathSettings& s) {
+                                      YearMonth from, YearMonth to, const PathSettings& s,
+                                      const ClickHouseScanOptions& options) {
+    ClickHouseRequests requests(server, options.manners);
+    const std::string key =
+        PathCacheKey(server.url + "?" + server.query + "\n" + server.user, table.name(), s);
+    const MonthCache cache(options.cacheFolder, key);
+    // A cache is only kept for a read-only user: nobody who may change
+    // settings is asked to try first.
+    const bool cached = cache.exists();
+    requests.setReadOnly(cached);
+    // readonly=2 changes nothing for a user who may change settings (a GET
+    // runs so anyway); a read-only user is refused it (Code 164) and asked
+    // again without.
+    const HttpReply described =
+        requests.ask("DESCRIBE TABLE " + table.sql() + " FORMAT TabSeparated",
+                     "the columns of " + table.name(), {{"readonly", "2"}});
+    const int code = ClickHouseErrorCode(described.body);
+    if (described.status != 200 && (code == kUnknownTable || code == kUnknownDatabase))
+        throw AppError("Table " + table.name() + " does not exist on the ClickHouse server");
+    if (described.status != 200)
+        ThrowClickHouseFailure(server, described);
+    PathTable pathTable;
+    pathTable.columns = ScanColumnsOf(DescribedColumns(described.body), table);
+    pathTable.sql = table.sql();
+
     const int fromMonth = from.year * 100 + from.month;
     const int toMonth = to.year * 100 + to.month;
-    const ScanColumns columns = CheckScanColumns(server, table);
-    // MergeTree tables, and clusters of them, read the columns of a PREWHERE
-    // condition first and the others only for the rows it keeps.
-    const std::string engine = TableEngine(server, table);
-    const bool prewhere = engine.ends_with("MergeTree") || engine == "Distributed";
-    const std::string time = column(columns, "time", "toDateTime(0)");
-    const std::string monthOf = "toYYYYMM(" + time + ", 'UTC')";
-
-    // The months the table holds, and their rows.
-    std::map<int, MonthGrid> months;
-    for (const auto& row : TsvRows(ClickHouseQuery(
-             server, "SELECT " + monthOf + " AS m, count() FROM " + table.sql() + " WHERE " +
-                         rangeCondition(columns, fromMonth, toMonth, s, false) +
-                         " GROUP BY m FORMAT TabSeparated"))) {
-        const int key = static_cast<int>(number(row, 0));
-        MonthGrid& month = months[key];
-        month.month = YearMonth{key / 100, key % 100};
-        month.recordsRead = number(row, 1);
-    }
-    if (months.empty())
-        return {};
-
-    // Each distinct locator value of the days once, tested here: the regions
-    // are decided by the very code a local scan runs. The values go as the
-    // table holds them, so that the aggregate matches plain column values:
-    // cutting every row's locator to the 6 bytes a record keeps costs the
-    // server far more than cutting the few thousand distinct values here.
-    const std::string days = rangeCondition(columns, fromMonth, toMonth, s, true);
-    const std::string rx = column(columns, "rx_loc", "''");
-    const std::string tx = column(columns, "tx_loc", "''");
-    // Two DISTINCTs cost the server far less than one over both columns.
-    // They go as two queries: a UNION ALL would need one type for both, and
-    // 18.x servers find none for String beside LowCardinality(String).
-    std::string region1;
-    std::string region2;
-    std::string either; // the values in one region or both
-    std::unordered_set<std::string> tested;
-    std::unordered_map<std::string, RegionHits> byRecordLocator;
-    // The time first where the engine can: the server then reads the
-    // locators only of the rows in the days.
-    const std::string timeFirst = prewhere ? " PREWHERE " : " WHERE ";
-    for (const std::string& loc : {rx, tx}) {
-        for (const auto& row :
-             TsvRows(ClickHouseQuery(server, "SELECT DISTINCT " + loc + " FROM " + table.sql() +
-                                                 timeFirst + days + " FORMAT TabSeparated"))) {
-            const std::string& text = row.at(0);
-            if (!tested.insert(text).second)
-                continue;
-            const std::string kept = text.substr(0, 6);
-            auto found = byRecordLocator.find(kept);
-            if (found == byRecordLocator.end())
-                found = byRecordLocator.emplace(kept, LocatorRegions(toLocator(kept), s)).first;
-            if (found->second.inRegion1)
-                region1 += TsvEscape(text) + "\n";
-            if (found->second.inRegion2)
-                region2 += TsvEscape(text) + "\n";
-            if (found->second.inRegion1 || found->second.inRegion2)
-                either += TsvEscape(text) + "\n";
+    const std::vector<int> range = monthsFrom(fromMonth, toMonth);
+    const int current = currentUtcMonth();
+    std::map<int, MonthCounts> months;
+    std::vector<int> asked = range;
+    if (!requests.readOnly()) {
+        try {
+            months = ExternalDataScan(server, table, pathTable.columns, fromMonth, toMonth, s);
+            asked.clear();
+        } catch (const ExternalDataRefused&) {
+            months.clear();
+        }
+    } else if (cached) {
+        std::map<int, MonthCounts> kept = cache.load();
+        std::erase_if(kept, [&](const auto& m) {
+            return m.first < fromMonth || m.first > toMonth || m.first >= current;
+        });
+        if (!kept.empty()) {
+            const std::map<int, int64_t> counts = rowCounts(requests, pathTable, range);
+            asked.clear();
+            for (const int month : range) {
+                const auto found = kept.find(month);
+                const auto now = counts.find(month);
+                if (now == counts.end())
+                    continue; // no rows: nothing to ask
+                if (found != kept.end() && found->second.recordsRead == now->second)
+                    months[month] = found->second;
+                else
+                    asked.push_back(month);
+            }
         }
     }
-
-    if (!region1.empty() && !region2.empty()) {
-        // margin = snr - power + 30 + dbw - thresh; the server sums the part
-        // that varies, exactly, in 64 bits.
-        const std::string path = "((" + rx + " IN region1 AND " + tx + " IN region2) OR (" + tx +
-                                 " IN region1 AND " + rx + " IN region2))";
-        const std::string sql = "SELECT " + monthOf + " AS m, toHour(" + time + ", 'UTC') AS h, " +
-                                bandExpression(columns) + " AS b, count(), sum(toInt64(" +
-                                column(columns, "snr", "0") + ") - toInt64(" +
-                                column(columns, "power", "0") + ")) FROM " + table.sql() +
-                                // Where the engine can, a cheaper condition that every spot on
-                                // the path meets comes first, both locators in a region: two
-                                // lookups a row instead of four, and the path's own test, the
-                                // days and the other columns only for the few rows it keeps.
-                                (prewhere ? " PREWHERE " + rx + " IN either AND " + tx +
-                                                " IN either WHERE " + days + " AND " + path
-                                          : " WHERE " + days + " AND " + path) +
-                                " GROUP BY m, h, b FORMAT TabSeparated";
-        const int64_t offset = int64_t{30} + s.dbw - s.thresh;
-        for (const auto& row : TsvRows(ClickHouseQuery(server, sql,
-                                                       {{"region1", "loc String", region1},
-                                                        {"region2", "loc String", region2},
-                                                        {"either", "loc String", either}}))) {
-            const auto found = months.find(static_cast<int>(number(row, 0)));
-            if (found == months.end())
-                continue; // rows added since the months were counted
-            MonthGrid& month = found->second;
-            const int64_t count = number(row, 3);
-            month.matchCount += count;
-            const int band = BandIndex(static_cast<int32_t>(number(row, 2)));
-            const int64_t hour = number(row, 1);
-            if (band == 0 || hour < 0 || hour >= kHourCount)
-                continue;
-            PathCell& cell = month.grid.at(static_cast<int>(hour), band);
-            cell.count += count;
-            cell.sum += number(row, 4) + count * offset;
-        }
+    MonthAsker(requests, pathTable, s).ask(asked, months);
+    if (requests.readOnly()) {
+        std::map<int, MonthCounts> all = cache.load();
+        for (const auto& [month, m] : months)
+            all[month] = m;
+        cache.save(all, current);
     }
+    if (options.answered)
+        *options.answered = requests.answered();
+
+    const int64_t offset = int64_t{30} + s.dbw - s.thresh;
     std::vector<MonthGrid> out;
-    for (auto& [key, month] : months)
-        out.push_back(std::move(month));
+    for (const auto& [month, m] : months) {
+        MonthGrid grid;
+        grid.month = YearMonth{month / 100, month % 100};
+        grid.recordsRead = m.recordsRead;
+        grid.matchCount = m.matchCount;
+        grid.grid = m.grid;
+        for (int hour = 0; hour < kHourCount; ++hour)
+            for (int band = 1; band <= kBandCount; ++band) {
+                PathCell& c = grid.grid.at(hour, band);
+                c.sum += c.count * offset;
+            }
+        out.push_back(grid);
+    }
     return out;
 }

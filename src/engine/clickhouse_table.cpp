@@ -92,8 +92,16 @@ std::map<std::string, std::string> ColumnTypes(const ClickHouseServer& server,
     return types;
 }
 
-ScanColumns CheckScanColumns(const ClickHouseServer& server, const ClickHouseTable& table) {
-    const std::map<std::string, std::string> types = ColumnTypes(server, table);
+std::map<std::string, std::string> DescribedColumns(std::string_view answer) {
+    std::map<std::string, std::string> types;
+    for (const std::vector<std::string>& fields : TsvRows(answer))
+        if (fields.size() >= 2)
+            types[fields[0]] = fields[1];
+    return types;
+}
+
+ScanColumns ScanColumnsOf(const std::map<std::string, std::string>& types,
+                          const ClickHouseTable& table) {
     ScanColumns columns;
     for (const auto& [name, expected] : kScanColumns) {
         const auto found = types.find(name);

@@ -38,10 +38,14 @@ std::string TableEngine(const ClickHouseServer& server, const ClickHouseTable& t
 std::map<std::string, std::string> ColumnTypes(const ClickHouseServer& server,
                                                const ClickHouseTable& table);
 
-// The columns a scan reads, with whether each may be NULL. Fails when the
-// table does not exist ("Table DB.T does not exist on the ClickHouse
-// server"), lacks one of them ("Table DB.T has no column C") or holds one of
-// another type ("Column C of DB.T is T1, not T2"), and with the server's
-// failures (ClickHouseQuery).
+// The columns a scan reads, with whether each may be NULL, from the
+// columns' types. Fails when the table lacks one of them ("Table DB.T has no
+// column C") or holds one of another type ("Column C of DB.T is T1, not T2").
 using ScanColumns = std::map<std::string, ColumnType>;
-ScanColumns CheckScanColumns(const ClickHouseServer& server, const ClickHouseTable& table);
+ScanColumns ScanColumnsOf(const std::map<std::string, std::string>& types,
+                          const ClickHouseTable& table);
+
+// Each column's name and type from an answer of DESCRIBE TABLE in
+// TabSeparated, which every user may run where the system tables give him
+// no rows.
+std::map<std::string, std::string> DescribedColumns(std::string_view answer);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/settings.h"
+#include "engine/clickhouse_table.h"
+#include "path/scan.h"
+
+// The SQL of a range scan on the server, and the reading of its answer.
+//
+// The server decides what it can decide surely: it decodes each distinct
+// locator of the months and computes its flat-earth distance to each
+// station in Float64, the formula of the local scan. A locator within both
+// regions' radius by more than kDistanceMargin is surely inside, one beyond
+// it by more is surely outside; the local scan's extended precision cannot
+// differ by that much. The rows surely on the path are counted on the server
+// per month, UTC hour and band; the rows that may be on it (a locator within
+// the margin of an edge, or one the SQL does not decode as plainly as the
+// local code does) come back per locator text, and LocatorRegions decides
+// them here. The statement holds only numbers, so its length does not grow
+// with the regions, only slightly with the number of month spans.
+inline constexpr double kDistanceMargin = 0.001; // km
+
+// Consecutive UTC months YYYYMM, both included.
+struct MonthSpan {
+    int first = 0;
+    int last = 0;
+};
+// The months as few spans as they allow.
+std::vector<MonthSpan> MonthSpans(const std::vector<int>& months);
+int NextMonth(int month);
+// Seconds since 1970-01-01 UTC at the start of month YYYYMM.
+int64_t MonthStartUtc(int month);
+// A DateTime column holds 0 .. 2^32 - 1.
+inline constexpr int64_t kLastDateTime = 4294967295;
+
+// A column as a statement reads it: NULL reads as the value a missing CSV
+// field gives the import (an empty locator, 0).
+std::string ScanColumn(const ScanColumns& columns, const std::string& name, const char* nullValue);
+// The band codes of the grid as the low byte of the stored band: a record
+// keeps the low 8 bits of the archive's band, so 257 is 1 there too. Other
+// bands read as 0.
+std::string BandExpression(const ScanColumns& columns);
+
+// How the statement reads the table's columns.
+struct PathTable {
+    ScanColumns columns;
+    std::string sql;       // `db`.`table`
+    bool prewhere = false; // the engine reads a PREWHERE condition's columns first
+};
+
+// One statement for the months of `spans`: each month's rows, and its cells
+// on the path. Its answer ends with a row that only a whole answer has.
+std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
+                    const PathSettings& settings);
+
+// A month's answer before the settings' power and threshold: cells hold the
+// count and the sum of snr - power over their spots.
+struct MonthCounts {
+    int month = 0;           // YYYYMM
+    int64_t recordsRead = 0; // every row of the month
+    int64_t matchCount = 0;
+    PathGrid grid; // sums of snr - power
+};
+
+// The months of an answer of PathSql, the cells that came back per locator
+// decided by LocatorRegions; nothing when the answer is not whole (no end
+// row: cut short by a limit on its rows or bytes, or ended by an error,
+// whose text is then in `error`). Fails on an answer of another form.
+std::optional<std::map<int, MonthCounts>>
+ReadPathAnswer(std::string_view answer, const PathSettings& settings, std::string& error);

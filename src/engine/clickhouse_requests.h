@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "core/progress.h"
+#include "engine/clickhouse_http.h"
+
+// How a scan asks a server: one request at a time, each a SELECT by GET,
+// which every server serves (the public copy serves nothing else), with a
+// wait between requests and a bounded number of retries where the server
+// says it is busy.
+struct RequestManners {
+    // Seconds between the end of one request and the start of the next;
+    // none: kReadOnlyInterval once the user is known to be read-only (the
+    // servers anyone may query ask for it), else none.
+    std::optional<double> intervalSeconds;
+    // Retries of a request answered 429 or 503, each after the wait its
+    // Retry-After asks (the interval, at least 1 s, when it asks none).
+    int retries = 3;
+    // Names each step and each wait; processEvents may throw CommandCancelled.
+    ProgressSink* progress = nullptr;
+};
+
+inline constexpr double kReadOnlyInterval = 5.0;
+
+class ClickHouseRequests {
+public:
+    ClickHouseRequests(const ClickHouseServer& server, RequestManners manners);
+
+    // The answer of a 200; `step` names it in the progress ("the table's
+    // columns"). Any other answer fails as ThrowClickHouseFailure, after the
+    // retries for 429 and 503 ("The ClickHouse server at URL is busy: it
+    // answered HTTP 429 N times"). With `settings`, a Code 164 answer (the
+    // user may not change settings) is tried again without them, and the
+    // user counts as read-only from then on.
+    HttpReply get(const std::string& sql, const std::string& step,
+                  const std::vector<std::pair<std::string, std::string>>& settings = {});
+
+    // The same, but an answer other than 200 comes back (after the retries).
+    HttpReply ask(const std::string& sql, const std::string& step,
+                  const std::vector<std::pair<std::string, std::string>>& settings = {});
+
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    // Requests the server answered, retries and refusals included.
+    int answered() const { return answered_; }
+    const ClickHouseServer& server() const { return server_; }
+    void show(const std::string& text) const;
+
+private:
+    void waitFor(double seconds, const std::string& why);
+    double interval() const;
+
+    ClickHouseServer server_;
+    RequestManners manners_;
+    bool readOnly_ = false;
+    int answered_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastEnd_;
+};
