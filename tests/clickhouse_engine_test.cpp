@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "core/locator.h"
 #include "engine/archive_row.h"
+#include "engine/clickhouse_cache.h"
 #include "engine/clickhouse_http.h"
+#include "engine/clickhouse_path_sql.h"
 #include "engine/clickhouse_scan.h"
 #include "engine/clickhouse_table.h"
 #include "engine/native_block.h"
 #include "error_message.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -107,6 +111,185 @@ TEST(ClickHouseMonthTest, MonthsAndTheirFirstSecondInUtc) {
     EXPECT_EQ(MonthOfTime(1583020799), 202002); // 2020-02-29 23:59:59
     EXPECT_EQ(MonthOfTime(1583020800), 202003);
     EXPECT_EQ(MonthOfTime(4294967295u), 210602);
+}
+
+// A path between two regions of `km` each around the centres of two
+// locators.
+PathSettings pathOf(const char* loc1, const char* loc2, double km) {
+    PathSettings s;
+    LocatorToLatLon(loc1, s.stn1Lat, s.stn1Lon);
+    LocatorToLatLon(loc2, s.stn2Lat, s.stn2Lon);
+    s.km1 = km;
+    s.km2 = km;
+    return s;
+}
+
+PathTable publicTable(bool nullable) {
+    PathTable t;
+    t.sql = "`wspr`.`rx`";
+    for (const char* name : {"time", "band", "rx_loc", "tx_loc", "snr", "power"})
+        t.columns[name] = ColumnType{"", nullable};
+    return t;
+}
+
+// The statement's length does not grow with the regions, and the URL stays
+// under the 8 KiB that proxies in front of public servers accept, with every
+// digit of every number and up to a dozen spans of months.
+TEST(ClickHousePathSqlTest, TheUrlStaysUnder8KiBWhateverTheRegions) {
+    const ClickHouseServer server =
+        ParseClickHouseUrl("https://db1.wspr.live/?database=wspr", nullptr, nullptr, 1);
+    std::vector<int> everyOther;
+    for (int month = 200801; month <= 202712; month = NextMonth(NextMonth(month)))
+        everyOther.push_back(month);
+    everyOther.resize(12);
+    std::size_t longest = 0;
+    for (const PathSettings& s0 : {pathOf("RL90xm", "AL00am", 1000), pathOf("FN42", "JO62", 1),
+                                   pathOf("AR09ax", "RA90xa", 999.999999999)}) {
+        PathSettings s = s0;
+        s.stn1Lat += 1.0 / 3; // all 17 digits
+        s.daylo = 12;
+        s.dayhi = 29;
+        for (const bool nullable : {false, true}) {
+            const std::string one = PathSql(publicTable(nullable), {{200801, 202712}}, s);
+            const std::string many = PathSql(publicTable(nullable), MonthSpans(everyOther), s);
+            longest = std::max(longest, ClickHouseGetUrlBytes(server, many));
+            EXPECT_LT(ClickHouseGetUrlBytes(server, one), 8000u);
+        }
+    }
+    EXPECT_LT(longest, 8000u);
+    EXPECT_EQ(MonthSpans(everyOther).size(), 12u);
+}
+
+// Nothing the user typed enters the statement: the locators as typed are
+// not in it, only the numbers of their centres; and each month span is one
+// time interval.
+TEST(ClickHousePathSqlTest, OnlyNumbersWeProducedEnterTheStatement) {
+    PathSettings s = pathOf("FN42", "JO62", 500);
+    s.stn1ML = "FN42'); DROP TABLE wspr.rx; --";
+    s.stn2ML = "JO62\\'";
+    const std::string sql = PathSql(publicTable(false), MonthSpans({202001, 202002, 202005}), s);
+    EXPECT_EQ(sql.find("DROP"), std::string::npos);
+    EXPECT_EQ(sql, PathSql(publicTable(false), MonthSpans({202001, 202002, 202005}),
+                           pathOf("FN42", "JO62", 500)));
+    EXPECT_NE(sql.find("BETWEEN toDateTime(1577836800) AND toDateTime(1583020799)"),
+              std::string::npos); // 2020-01 .. 2020-02
+    EXPECT_NE(sql.find("BETWEEN toDateTime(1588291200) AND toDateTime(1590969599)"),
+              std::string::npos); // 2020-05
+    EXPECT_TRUE(sql.ends_with("FORMAT TabSeparated"));
+    const std::vector<MonthSpan> spans = MonthSpans({201912, 202001, 202003});
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[0].first, 201912);
+    EXPECT_EQ(spans[0].last, 202001);
+}
+
+// An answer is taken only with its end row last: cut after any row, or
+// ended by an error the server met while it streamed, it is none.
+TEST(ClickHousePathAnswerTest, OnlyAWholeAnswerIsTaken) {
+    const PathSettings s = pathOf("FN42", "JO62", 500);
+    const std::string whole = "202001\t0\t7\n"
+                              "202001\t1\t1,3,14,2,-40,,\n"
+                              "202003\t0\t5\n"
+                              "999999\t9\tend\n";
+    std::string error;
+    const auto months = ReadPathAnswer(whole, s, error);
+    ASSERT_TRUE(months);
+    EXPECT_EQ(months->size(), 2u);
+    EXPECT_EQ(months->at(202001).recordsRead, 7);
+    EXPECT_EQ(months->at(202001).matchCount, 2);
+    EXPECT_EQ(months->at(202001).grid.at(3, BandIndex(14)).sum, -40);
+    EXPECT_EQ(months->at(202003).matchCount, 0);
+    for (std::size_t cut = whole.find('\n'); cut + 1 < whole.size();
+         cut = whole.find('\n', cut + 1)) {
+        EXPECT_FALSE(ReadPathAnswer(whole.substr(0, cut + 1), s, error)) << cut;
+        EXPECT_EQ(error, "");
+    }
+    EXPECT_FALSE(ReadPathAnswer("", s, error));
+    EXPECT_FALSE(ReadPathAnswer("202001\t0\t7\nCode: 241, e.displayText() = DB::Exception: "
+                                "Memory limit exceeded\n",
+                                s, error));
+    EXPECT_EQ(error, "Code: 241, e.displayText() = DB::Exception: Memory limit exceeded");
+    EXPECT_TRUE(ReadPathAnswer("999999\t9\tend", s, error)->empty());
+    EXPECT_EQ(MessageOf([&] { ReadPathAnswer("202001\t0\tseven\n999999\t9\tend\n", s, error); }),
+              "The ClickHouse server's answer holds 'seven' where a number belongs");
+}
+
+// The cells that came back per locator text are decided here, as a local
+// scan decides them: on the path in either direction, or not at all.
+TEST(ClickHousePathAnswerTest, CellsNearAnEdgeAreDecidedByTheLocalTest) {
+    const PathSettings s = pathOf("FN42", "JO62", 500);
+    const auto hex = [](std::string_view text) {
+        std::string out;
+        for (const char ch : text) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(ch));
+            out += two;
+        }
+        return out;
+    };
+    const struct {
+        const char* rx;
+        const char* tx;
+        int64_t matched;
+    } cases[] = {
+        {"fn42AA", "JO62", 3},   // on the path, any case
+        {"JO62", "FN42xx99", 3}, // the other way; a record keeps 6 bytes
+        {"FN42", "FN42", 0},     // both in one region
+        {"", "JO62", 0},         // no locator
+        {"FN4", "JO62", 0},      // no locator a record decodes
+        {"FN42", "ZZ99zz", 0},   // undecodable
+        {"JO62", "FN42a", 0},    // 5 characters decode to nothing
+    };
+    for (const auto& c : cases) {
+        const std::string answer = "202001\t0\t9\n202001\t1\t0,5,14,3,-30," + hex(c.rx) + "," +
+                                   hex(c.tx) + "\n999999\t9\tend\n";
+        std::string error;
+        const auto months = ReadPathAnswer(answer, s, error);
+        ASSERT_TRUE(months);
+        EXPECT_EQ(months->at(202001).matchCount, c.matched) << c.rx << " " << c.tx;
+        EXPECT_EQ(months->at(202001).grid.at(5, BandIndex(14)).count, c.matched);
+    }
+}
+
+TEST(ClickHouseHttpTest, ErrorCodesOfBothForms) {
+    EXPECT_EQ(ClickHouseErrorCode("Code: 164, e.displayText() = DB::Exception: Cannot override"),
+              164);
+    EXPECT_EQ(ClickHouseErrorCode("Code: 396. DB::Exception: Limit for result exceeded"), 396);
+    EXPECT_EQ(ClickHouseErrorCode("1\n2\n"), 0);
+    EXPECT_TRUE(IsResultLimitCode(396));
+    EXPECT_TRUE(IsResultLimitCode(158));
+    EXPECT_FALSE(IsResultLimitCode(164));
+}
+
+// Past months come back as they were kept, with their path's key only;
+// the current month is never kept, and a damaged file counts as none.
+TEST(ClickHouseCacheTest, KeepsPastMonthsOfOnePath) {
+    const TempDir dir;
+    const PathSettings s = pathOf("FN42", "JO62", 500);
+    PathSettings other = s;
+    other.daylo = 2;
+    const std::string key = PathCacheKey("http://h/", "wspr.rx", s);
+    EXPECT_NE(key, PathCacheKey("http://h/", "wspr.rx", other));
+    EXPECT_NE(key, PathCacheKey("http://g/", "wspr.rx", s));
+    const MonthCache cache(dir.path() / "spotlane", key);
+    EXPECT_FALSE(cache.exists());
+    std::map<int, MonthCounts> months;
+    months[202001] = MonthCounts{202001, 100, 4, {}};
+    months[202001].grid.at(23, 9) = PathCell{4, -81};
+    months[202002] = MonthCounts{202002, 50, 0, {}};
+    cache.save(months, 202002);
+    ASSERT_TRUE(cache.exists());
+    const std::map<int, MonthCounts> kept = cache.load();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.at(202001).recordsRead, 100);
+    EXPECT_EQ(kept.at(202001).matchCount, 4);
+    EXPECT_EQ(kept.at(202001).grid.at(23, 9).sum, -81);
+    EXPECT_TRUE(MonthCache(dir.path() / "spotlane", PathCacheKey("http://h/", "wspr.rx", other))
+                    .load()
+                    .empty());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "spotlane"))
+        std::ofstream(entry.path(), std::ios::app) << "202003 x\n";
+    EXPECT_TRUE(cache.load().empty());
+    EXPECT_TRUE(MonthCache({}, key).load().empty());
 }
 
 // A RowBinary row read back by the columns' types, its fields joined by tabs.
