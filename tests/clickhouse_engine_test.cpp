@@ -1,3 +1,9 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -5,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/locator.h"
+#include "core/progress.h"
 #include "engine/archive_row.h"
 #include "engine/clickhouse_cache.h"
 #include "engine/clickhouse_http.h"
@@ -258,6 +265,28 @@ TEST(ClickHouseHttpTest, ErrorCodesOfBothForms) {
     EXPECT_TRUE(IsResultLimitCode(396));
     EXPECT_TRUE(IsResultLimitCode(158));
     EXPECT_FALSE(IsResultLimitCode(164));
+}
+
+// A request that waits for an answer ends as soon as the front end says so:
+// here a listener on loopback that accepts the connection and never answers.
+TEST(ClickHouseHttpTest, ARequestEndsWhenCancelled) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const ClickHouseServer server = ParseClickHouseUrl(
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", nullptr, nullptr, 30);
+    int asked = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(ClickHouseGet(server, "SELECT 1", {}, [&] { return ++asked > 3; }),
+                 CommandCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    close(listener);
 }
 
 // Past months come back as they were kept, with their path's key only;

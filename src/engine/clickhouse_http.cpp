@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "core/errors.h"
+#include "core/progress.h"
 
 namespace {
 
@@ -131,8 +132,16 @@ public:
         return CURL_SOCKOPT_OK;
     }
 
+    // Asked often while the request runs: `cancelled`, when given, ends it.
+    void cancelWhen(const std::function<bool()>* cancelled) { cancelled_ = cancelled; }
+    bool wasCancelled() const { return wasCancelled_; }
+
     static int check(void* context, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
         auto* s = static_cast<Silence*>(context);
+        if (s->cancelled_ && *s->cancelled_ && (*s->cancelled_)()) {
+            s->wasCancelled_ = true;
+            return 1;
+        }
         const curl_off_t bytes = s->bytesMoved(down + up);
         if (bytes != s->bytes_) {
             s->bytes_ = bytes;
@@ -160,6 +169,8 @@ private:
         return curlCount;
     }
 
+    const std::function<bool()>* cancelled_ = nullptr;
+    bool wasCancelled_ = false;
     curl_socket_t socket_ = CURL_SOCKET_BAD;
     std::chrono::seconds limit_;
     curl_off_t bytes_ = 0;
@@ -212,11 +223,12 @@ size_t readHeader(char* data, size_t size, size_t count, void* out) {
 // Performs the prepared request; a failure to exchange it throws with its
 // message, any HTTP status comes back.
 HttpReply exchange(const ClickHouseServer& server, CURL* c, const std::string& url,
-                   Producer* producer = nullptr) {
+                   Producer* producer = nullptr, const std::function<bool()>* cancelled = nullptr) {
     HttpReply reply;
     std::string& body = reply.body;
     char curlError[CURL_ERROR_SIZE] = {};
     Silence silence(server.timeoutSeconds);
+    silence.cancelWhen(cancelled);
     if (producer)
         producer->silence = &silence;
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -243,6 +255,8 @@ HttpReply exchange(const ClickHouseServer& server, CURL* c, const std::string& u
     const CURLcode rc = curl_easy_perform(c);
     if (producer && producer->failure)
         std::rethrow_exception(producer->failure);
+    if (silence.wasCancelled())
+        throw CommandCancelled();
     const std::string at = "The ClickHouse server at " + server.url;
     switch (rc) {
     case CURLE_OK:
@@ -400,13 +414,14 @@ std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& s
 }
 
 HttpReply ClickHouseGet(const ClickHouseServer& server, const std::string& sql,
-                        const std::vector<std::pair<std::string, std::string>>& settings) {
+                        const std::vector<std::pair<std::string, std::string>>& settings,
+                        const std::function<bool()>& cancelled) {
     Easy c = newEasy();
     std::vector<std::pair<std::string, std::string>> params = settings;
     params.emplace_back("query", sql);
     curl_easy_setopt(c.get(), CURLOPT_HTTPGET, 1L);
     const std::string url = requestUrl(server, params);
-    HttpReply reply = exchange(server, c.get(), url);
+    HttpReply reply = exchange(server, c.get(), url, nullptr, &cancelled);
     reply.urlBytes = url.size();
     return reply;
 }

@@ -65,9 +65,11 @@ struct HttpReply {
 // exchange it throws (as ClickHouseQuery). The server streams such an answer
 // as it computes it: an error found late ends the body after a 200, and a
 // limit on the result's rows may cut it short silently, so the caller checks
-// that it is whole.
+// that it is whole. `cancelled`, asked while the request runs, ends it with
+// CommandCancelled when it says so.
 HttpReply ClickHouseGet(const ClickHouseServer& server, const std::string& sql,
-                        const std::vector<std::pair<std::string, std::string>>& settings = {});
+                        const std::vector<std::pair<std::string, std::string>>& settings = {},
+                        const std::function<bool()>& cancelled = {});
 // The bytes of the URL that ClickHouseGet asks for `sql`.
 std::size_t ClickHouseGetUrlBytes(const ClickHouseServer& server, const std::string& sql);
 

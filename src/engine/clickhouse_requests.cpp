@@ -21,11 +21,21 @@ std::string secondsText(double seconds) {
 ClickHouseRequests::ClickHouseRequests(const ClickHouseServer& server, RequestManners manners)
     : server_(server), manners_(manners) {}
 
-void ClickHouseRequests::show(const std::string& text) const {
-    if (manners_.progress) {
-        manners_.progress->showProgress(text);
-        manners_.progress->processEvents();
+void ClickHouseRequests::show(const std::string& text) {
+    if (!manners_.progress)
+        return;
+    // A front end draws at its pace and keeps a text that comes sooner for
+    // later: a step's text shown just after the last would wait undrawn
+    // through the whole request it names.
+    using Clock = std::chrono::steady_clock;
+    if (lastShown_) {
+        const Clock::duration since = Clock::now() - *lastShown_;
+        if (since < ProgressPace::kDefaultInterval * 2)
+            std::this_thread::sleep_for(ProgressPace::kDefaultInterval * 2 - since);
     }
+    lastShown_ = Clock::now();
+    manners_.progress->showProgress(text);
+    manners_.progress->processEvents();
 }
 
 double ClickHouseRequests::interval() const {
@@ -70,7 +80,7 @@ ClickHouseRequests::ask(const std::string& sql, const std::string& step,
                 waitFor(interval() - since, "(the server's interval between requests)");
         }
         show("asking for " + step);
-        HttpReply reply = ClickHouseGet(server_, sql, sent);
+        HttpReply reply = ClickHouseGet(server_, sql, sent, manners_.cancelled);
         lastEnd_ = std::chrono::steady_clock::now();
         ++answered_;
         if (reply.status == 429 || reply.status == 503) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,9 @@ struct RequestManners {
     int retries = 3;
     // Names each step and each wait; processEvents may throw CommandCancelled.
     ProgressSink* progress = nullptr;
+    // Asked while a request runs (several times a second): true ends it with
+    // CommandCancelled, so that a front end need not wait for a slow answer.
+    std::function<bool()> cancelled;
 };
 
 inline constexpr double kReadOnlyInterval = 5.0;
@@ -47,7 +51,7 @@ public:
     // Requests the server answered, retries and refusals included.
     int answered() const { return answered_; }
     const ClickHouseServer& server() const { return server_; }
-    void show(const std::string& text) const;
+    void show(const std::string& text);
 
 private:
     void waitFor(double seconds, const std::string& why);
@@ -58,4 +62,5 @@ private:
     bool readOnly_ = false;
     int answered_ = 0;
     std::optional<std::chrono::steady_clock::time_point> lastEnd_;
+    std::optional<std::chrono::steady_clock::time_point> lastShown_;
 };
