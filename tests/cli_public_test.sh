@@ -9,6 +9,7 @@
 set -u
 . "$(dirname "$0")/check.sh"
 . "$(dirname "$0")/clickhouse/public_copy.sh"
+. "$(dirname "$0")/range_compare.sh"
 cli=$1
 gen=$2
 pictures=$3
@@ -23,65 +24,24 @@ if ! ch_available; then
 fi
 public_copy_start "$work" || exit 1
 
-# The months of cli_clickhouse_test.sh: 2020-01, -03 and -05, with locators
-# spelt as the archive has them too (lower case, longer than 6, empty,
-# invalid).
-mkdir -p "$work/lib"
-month() { # month SEED SHIFT_DAYS OUT
-    "$gen" --lines 60000 --seed "$1" --out - |
-        awk -F, -v OFS=, -v shift="$(($2 * 86400))" '{
-            $2 = $2 + shift
-            if (NR % 97 == 0) $4 = "em89BT12"
-            if (NR % 89 == 0) $8 = ""
-            if (NR % 83 == 0) $8 = "JN18"
-            if (NR % 79 == 0) $4 = "ZZ99zz"
-            print }' >"$3"
-}
-month 11 -60 "$work/jan.csv"
-month 12 0 "$work/mar.csv"
-month 13 61 "$work/may.csv"
-"$cli" -C "$work/lib" add ../jan.csv ../mar.csv ../may.csv >/dev/null ||
-    echo "FAIL the library add"
+range_months
 public_copy_fill "$work/jan.csv" "$work/mar.csv" "$work/may.csv" || echo "FAIL filling wspr.rx"
 
 requests() { wc -l <"$front_log"; }
 posts() { cut -f2 "$front_log" | grep -vc GET; }
 longest_url() { cut -f4 "$front_log" | sort -n | tail -1; }
 
-outputs=(--grid-csv grid.csv --by-month months.csv --json scan.json)
-[ "$pictures" = ON ] && outputs+=(--heatmap maps.svg)
 # compare NAME OPTIONS...: the scan through the front ($front_url) against
 # the library's; sets scan_requests to the requests the front answered.
 compare() {
     local name=$1
     shift
-    rm -rf "$work/a" "$work/b"
-    mkdir -p "$work/a" "$work/b"
-    cp -r "${library:-$work/lib}/." "$work/a/"
-    "$cli" -C "$work/a" scan "$@" "${outputs[@]}" 2>/dev/null
     : >"$front_log"
-    run -C "$work/b" scan --clickhouse "$front_url" --request-interval 0 "$@" "${outputs[@]}"
+    range_compare "$name" --clickhouse "$front_url" --request-interval 0 -- "$@"
     scan_requests=$(requests)
-    check "$name exits 0" "0 " "$status $(messages "$work/err" | grep -v warning)"
-    local differ=""
-    sed -i 7d "$work/a/spotlane.txt" "$work/b/spotlane.txt"
-    sed -i '/"source":/d' "$work/a/scan.json" "$work/b/scan.json"
-    for f in spotlane.txt "${outputs[@]}"; do
-        [[ $f == --* ]] && continue
-        cmp -s "$work/a/$f" "$work/b/$f" || differ+=" $f"
-    done
-    check "$name: outputs as the library's" "" "$differ"
 }
 cases=(
-    "default path|--from 2020-01 --to 2020-05"
-    "one month|--from 2020-03 --to 2020-03"
-    "across the 180th meridian|--from 2020-01 --to 2020-05 --loc1 RL90xm --km1 1000 --loc2 AL00am --km2 1000"
-    "4-character locators|--from 2020-01 --to 2020-05 --loc1 EM89 --loc2 JN18 --km1 500 --km2 500"
-    "a day range|--from 2020-01 --to 2020-05 --daylo 5 --dayhi 12"
-    "the last days of the months|--from 2020-01 --to 2020-05 --daylo 30 --dayhi 31"
-    "a path without spots|--from 2020-01 --to 2020-05 --loc1 AA00aa --loc2 AA00ab --km1 1 --km2 1"
-    "invalid station locators|--from 2020-01 --to 2020-05 --loc1 SM89bt --loc2 ZZ"
-    "power and threshold|--from 2019-12 --to 2020-06 --power 5 --thresh -20"
+    "${range_cases[@]}"
     "twenty years, wide regions|--from 2005-01 --to 2024-12 --loc1 FN42 --km1 1000 --loc2 JO62 --km2 1000 --daylo 2 --dayhi 30"
 )
 for user in public_break public_throw; do
