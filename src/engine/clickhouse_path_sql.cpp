@@ -144,6 +144,22 @@ void addCell(std::string_view cell, const PathSettings& s, MonthCounts& month) {
 
 } // namespace
 
+namespace {
+
+// Each month's rows (kind 0), the rows of `more` (kind 1), and the end row
+// (kind 9), in order.
+std::string answerOf(const PathTable& table, const std::vector<MonthSpan>& spans,
+                     const std::string& more) {
+    const std::string time = ScanColumn(table.columns, "time", "toDateTime(0)");
+    return "SELECT sl_m,sl_k,sl_v FROM (SELECT toYYYYMM(" + time +
+           ",'UTC') AS sl_m,0 AS sl_k,toString(count()) AS sl_v FROM " + table.sql + " WHERE " +
+           rangeCondition(time, spans) + " GROUP BY sl_m" + more + " UNION ALL SELECT toUInt32(" +
+           std::to_string(kEndMonth) +
+           ") AS sl_m,9 AS sl_k,'end' AS sl_v) ORDER BY sl_m,sl_k FORMAT TabSeparated";
+}
+
+} // namespace
+
 std::string ScanColumn(const ScanColumns& columns, const std::string& name, const char* nullValue) {
     const std::string quoted = "`" + name + "`";
     return columns.at(name).nullable ? "ifNull(" + quoted + ", " + nullValue + ")" : quoted;
@@ -210,13 +226,15 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
         ")) AS sl_lt,count() AS sl_n,sum(toInt64(" + ScanColumn(c, "snr", "0") + ")-toInt64(" +
         ScanColumn(c, "power", "0") + ")) AS sl_s FROM " + table.sql + " WHERE " + range + days +
         " AND " + maybePath + " GROUP BY sl_m,sl_h,sl_b,sl_sure,sl_lr,sl_lt";
-    return "SELECT sl_m,sl_k,sl_v FROM (SELECT " + monthOf +
-           ",0 AS sl_k,toString(count()) AS sl_v FROM " + table.sql + " WHERE " + range +
-           " GROUP BY sl_m UNION ALL SELECT sl_m,1 AS sl_k,arrayStringConcat(groupArray(concat("
-           "toString(sl_sure),',',toString(sl_h),',',toString(sl_b),',',toString(sl_n),',',"
-           "toString(sl_s),',',sl_lr,',',sl_lt)),';') AS sl_v FROM (" +
-           cells + ") GROUP BY sl_m UNION ALL SELECT toUInt32(" + std::to_string(kEndMonth) +
-           ") AS sl_m,9 AS sl_k,'end' AS sl_v) ORDER BY sl_m,sl_k FORMAT TabSeparated";
+    return answerOf(table, spans,
+                    " UNION ALL SELECT sl_m,1 AS sl_k,arrayStringConcat(groupArray(concat("
+                    "toString(sl_sure),',',toString(sl_h),',',toString(sl_b),',',toString(sl_n),"
+                    "',',toString(sl_s),',',sl_lr,',',sl_lt)),';') AS sl_v FROM (" +
+                        cells + ") GROUP BY sl_m");
+}
+
+std::string MonthRowsSql(const PathTable& table, const std::vector<MonthSpan>& spans) {
+    return answerOf(table, spans, "");
 }
 
 std::optional<std::map<int, MonthCounts>>

@@ -59,6 +59,9 @@ struct PathTable {
 std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
                     const PathSettings& settings);
 
+// The same answer without cells: only each month's rows.
+std::string MonthRowsSql(const PathTable& table, const std::vector<MonthSpan>& spans);
+
 // A month's answer before the settings' power and threshold: cells hold the
 // count and the sum of snr - power over their spots.
 struct MonthCounts {

@@ -37,18 +37,23 @@ int currentUtcMonth() {
 
 class MonthAsker {
 public:
-    MonthAsker(ClickHouseRequests& requests, const PathTable& table, const PathSettings& s)
-        : requests_(requests), table_(table), s_(s) {}
+    // With `rowsOnly`, the months' rows without their cells.
+    MonthAsker(ClickHouseRequests& requests, const PathTable& table, const PathSettings& s,
+               bool rowsOnly = false)
+        : requests_(requests), table_(table), s_(s), rowsOnly_(rowsOnly) {}
 
     // The answers of `months` (YYYYMM, in order), in as few statements as the
     // URL's length and the server's limits on results allow.
     void ask(const std::vector<int>& months, std::map<int, MonthCounts>& into) {
         if (months.empty())
             return;
-        const std::string sql = PathSql(table_, MonthSpans(months), s_);
+        const std::vector<MonthSpan> spans = MonthSpans(months);
+        const std::string sql =
+            rowsOnly_ ? MonthRowsSql(table_, spans) : PathSql(table_, spans, s_);
         if (months.size() > 1 && ClickHouseGetUrlBytes(requests_.server(), sql) > kUrlBytes)
             return halves(months, into);
-        const HttpReply reply = requests_.ask(sql, monthsText(months));
+        const HttpReply reply =
+            requests_.ask(sql, (rowsOnly_ ? "the rows of " : "") + monthsText(months));
         const int code = ClickHouseErrorCode(reply.body);
         const bool overLimit = IsResultLimitCode(code);
         if (reply.status != 200 && !overLimit)
@@ -84,6 +89,7 @@ private:
     ClickHouseRequests& requests_;
     const PathTable& table_;
     const PathSettings& s_;
+    bool rowsOnly_;
 };
 
 std::vector<int> monthsFrom(int from, int to) {
@@ -96,14 +102,8 @@ std::vector<int> monthsFrom(int from, int to) {
 // The rows each month of the range holds now, for the months a cache keeps.
 std::map<int, int64_t> rowCounts(ClickHouseRequests& requests, const PathTable& table,
                                  const std::vector<int>& months) {
-    // The statement of an impossible path counts the rows and finds none on
-    // it, cheaply: no locator is within a negative radius.
-    PathSettings none;
-    none.km1 = -1;
-    none.km2 = -1;
-    none.daylo = 32;
     std::map<int, MonthCounts> answer;
-    MonthAsker(requests, table, none).ask(months, answer);
+    MonthAsker(requests, table, PathSettings{}, true).ask(months, answer);
     std::map<int, int64_t> counts;
     for (const auto& [month, m] : answer)
         counts[month] = m.recordsRead;
@@ -146,6 +146,7 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
     std::vector<int> asked = range;
     if (!requests.readOnly()) {
         try {
+            requests.show("asking for " + monthsText(range));
             months = ExternalDataScan(server, table, pathTable.columns, fromMonth, toMonth, s);
             asked.clear();
         } catch (const ExternalDataRefused&) {
