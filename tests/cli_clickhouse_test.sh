@@ -185,7 +185,8 @@ check "a link gone silent" "1 spotlane-cli: The ClickHouse server at $link_url d
 kill "$link_pid" && wait "$link_pid" 2>/dev/null
 
 for options in "--table wspr.rx;DROP --from 2020-01 --to 2020-01" "--from 2020-01" "--to 2020-01" \
-    "--table wspr.rx --from 2020-01 --to 2020-01 --timeout 0"; do
+    "--table wspr.rx --from 2020-01 --to 2020-01 --timeout 0" \
+    "--from 2020-01 --to 2020-01 --request-interval -1"; do
     read -r -a o <<<"$options"
     run -C "$work/b" scan --clickhouse "$url0" "${o[@]}"
     check "usage error: $options" 2 "$status"

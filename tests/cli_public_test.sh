@@ -71,6 +71,19 @@ mkdir -p "$work/lib2"
 "$cli" -C "$work/lib2" add ../jan.csv ../mar2.csv ../may.csv >/dev/null
 library=$work/lib2 compare "a cached month grown since" --from 2020-01 --to 2020-05
 ch_client 0 --query "ALTER TABLE wspr.rx DELETE WHERE id >= 3500000000"
+
+# The current UTC month still grows: it is asked again on a repeat, never
+# taken from the cache.
+now=$(date -u +%Y-%m)
+"$gen" --month "$now" --lines 3000 --seed 21 --out "$work/now.csv"
+mkdir -p "$work/lib3"
+"$cli" -C "$work/lib3" add ../now.csv >/dev/null
+public_copy_fill "$work/now.csv"
+library=$work/lib3 compare "the current month" --from "$now" --to "$now"
+library=$work/lib3 compare "the current month again" --from "$now" --to "$now"
+check "the current month again: asked again" "2 yes" \
+    "$scan_requests $(tail -1 "$front_log" | grep -q "sl_sure" && echo yes)"
+ch_client 0 --query "ALTER TABLE wspr.rx DELETE WHERE toYYYYMM(time, 'UTC') = ${now/-/}"
 sleep 1
 
 # Answers longer than the cap, over 1100 months of one spot each: refused
