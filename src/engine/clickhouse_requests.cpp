@@ -60,15 +60,6 @@ void ClickHouseRequests::waitFor(double seconds, const std::string& why) {
 }
 
 HttpReply
-ClickHouseRequests::get(const std::string& sql, const std::string& step,
-                        const std::vector<std::pair<std::string, std::string>>& settings) {
-    HttpReply reply = ask(sql, step, settings);
-    if (reply.status != 200)
-        ThrowClickHouseFailure(server_, reply);
-    return reply;
-}
-
-HttpReply
 ClickHouseRequests::ask(const std::string& sql, const std::string& step,
                         const std::vector<std::pair<std::string, std::string>>& settings) {
     std::vector<std::pair<std::string, std::string>> sent = readOnly_ ? decltype(sent){} : settings;
@@ -82,7 +73,6 @@ ClickHouseRequests::ask(const std::string& sql, const std::string& step,
         show("asking for " + step);
         HttpReply reply = ClickHouseGet(server_, sql, sent, manners_.cancelled);
         lastEnd_ = std::chrono::steady_clock::now();
-        ++answered_;
         if (reply.status == 429 || reply.status == 503) {
             if (busy++ == manners_.retries)
                 throw AppError("The ClickHouse server at " + server_.url +

@@ -33,24 +33,21 @@ class ClickHouseRequests {
 public:
     ClickHouseRequests(const ClickHouseServer& server, RequestManners manners);
 
-    // The answer of a 200; `step` names it in the progress ("the table's
-    // columns"). Any other answer fails as ThrowClickHouseFailure, after the
-    // retries for 429 and 503 ("The ClickHouse server at URL is busy: it
-    // answered HTTP 429 N times"). With `settings`, a Code 164 answer (the
-    // user may not change settings) is tried again without them, and the
-    // user counts as read-only from then on.
-    HttpReply get(const std::string& sql, const std::string& step,
-                  const std::vector<std::pair<std::string, std::string>>& settings = {});
-
-    // The same, but an answer other than 200 comes back (after the retries).
+    // The answer of one request, whatever its status but 429 and 503: those
+    // are retried (see RequestManners) and fail after the last retry ("The
+    // ClickHouse server at URL is busy: it answered HTTP 429 N times").
+    // `step` names it in the progress ("the columns of wspr.rx"). With
+    // `settings`, a Code 164 answer (the user may not change settings) is
+    // asked again without them, and the user counts as read-only from then
+    // on: no setting is sent, and the read-only interval applies.
     HttpReply ask(const std::string& sql, const std::string& step,
                   const std::vector<std::pair<std::string, std::string>>& settings = {});
 
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
-    // Requests the server answered, retries and refusals included.
-    int answered() const { return answered_; }
     const ClickHouseServer& server() const { return server_; }
+    // Names a step in the progress, and gives the front end its chance to
+    // cancel.
     void show(const std::string& text);
 
 private:
@@ -60,7 +57,6 @@ private:
     ClickHouseServer server_;
     RequestManners manners_;
     bool readOnly_ = false;
-    int answered_ = 0;
     std::optional<std::chrono::steady_clock::time_point> lastEnd_;
     std::optional<std::chrono::steady_clock::time_point> lastShown_;
 };

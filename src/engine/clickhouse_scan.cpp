@@ -179,8 +179,6 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
             all[month] = m;
         cache.save(all, current);
     }
-    if (options.answered)
-        *options.answered = requests.answered();
 
     const int64_t offset = int64_t{30} + s.dbw - s.thresh;
     std::vector<MonthGrid> out;

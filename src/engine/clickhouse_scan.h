@@ -19,8 +19,6 @@ struct ClickHouseScanOptions {
     // The cache folder for the months a read-only server answered (see
     // MonthCache); empty: none.
     std::filesystem::path cacheFolder;
-    // Counts the requests the server answered, when given.
-    int* answered = nullptr;
 };
 
 // The answer of the UTC months `from` to `to` of `table`, one MonthGrid per
