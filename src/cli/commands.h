@@ -13,10 +13,6 @@ struct ClickHouseOptions {
     std::optional<double> requestInterval;
 };
 
-// The word that names the community's public copy of the archive as a URL.
-inline constexpr const char* kPublicServerWord = "public";
-inline constexpr const char* kPublicServerUrl = "https://db1.wspr.live/";
-
 // The field texts given on the command line, committed in this order.
 struct ScanOptions {
     std::optional<std::string> loc1, loc2, km1, km2, power, thresh, daylo, dayhi;
