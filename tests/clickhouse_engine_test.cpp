@@ -3,9 +3,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -279,13 +281,21 @@ TEST(ClickHouseHttpTest, ARequestEndsWhenCancelled) {
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
     ASSERT_EQ(listen(listener, 1), 0);
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    const ClickHouseServer server = ParseClickHouseUrl(
+    ClickHouseServer server = ParseClickHouseUrl(
         "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", nullptr, nullptr, 30);
-    int asked = 0;
+    std::atomic<bool> cancel{false};
+    server.cancel = &cancel;
+    // Set from another thread, as a window's Cancel sets it.
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+    });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(ClickHouseGet(server, "SELECT 1", {}, [&] { return ++asked > 3; }),
-                 CommandCancelled);
+    EXPECT_THROW(ClickHouseGet(server, "SELECT 1"), CommandCancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    canceller.join();
+    // Every later request fails so, before it connects.
+    EXPECT_THROW(ClickHouseQuery(server, "SELECT 1"), CommandCancelled);
     close(listener);
 }
 

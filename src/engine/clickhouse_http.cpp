@@ -122,7 +122,9 @@ size_t appendBody(char* data, size_t size, size_t count, void* out) {
 // either way, and the wait for the answer after them is silence too.
 class Silence {
 public:
-    explicit Silence(long limitSeconds) : limit_(limitSeconds) {}
+    Silence(long limitSeconds, const std::atomic<bool>* cancel)
+        : limit_(limitSeconds), cancel_(cancel) {}
+    bool cancelled() const { return cancel_ && cancel_->load(); }
     // Something moved, or the request's own data was just made.
     void moved() { since_ = std::chrono::steady_clock::now(); }
 
@@ -132,16 +134,10 @@ public:
         return CURL_SOCKOPT_OK;
     }
 
-    // Asked often while the request runs: `cancelled`, when given, ends it.
-    void cancelWhen(const std::function<bool()>* cancelled) { cancelled_ = cancelled; }
-    bool wasCancelled() const { return wasCancelled_; }
-
     static int check(void* context, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
         auto* s = static_cast<Silence*>(context);
-        if (s->cancelled_ && *s->cancelled_ && (*s->cancelled_)()) {
-            s->wasCancelled_ = true;
-            return 1;
-        }
+        if (s->cancelled())
+            return 1; // ends the request
         const curl_off_t bytes = s->bytesMoved(down + up);
         if (bytes != s->bytes_) {
             s->bytes_ = bytes;
@@ -169,10 +165,9 @@ private:
         return curlCount;
     }
 
-    const std::function<bool()>* cancelled_ = nullptr;
-    bool wasCancelled_ = false;
     curl_socket_t socket_ = CURL_SOCKET_BAD;
     std::chrono::seconds limit_;
+    const std::atomic<bool>* cancel_;
     curl_off_t bytes_ = 0;
     std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
 };
@@ -223,12 +218,13 @@ size_t readHeader(char* data, size_t size, size_t count, void* out) {
 // Performs the prepared request; a failure to exchange it throws with its
 // message, any HTTP status comes back.
 HttpReply exchange(const ClickHouseServer& server, CURL* c, const std::string& url,
-                   Producer* producer = nullptr, const std::function<bool()>* cancelled = nullptr) {
+                   Producer* producer = nullptr) {
     HttpReply reply;
     std::string& body = reply.body;
     char curlError[CURL_ERROR_SIZE] = {};
-    Silence silence(server.timeoutSeconds);
-    silence.cancelWhen(cancelled);
+    Silence silence(server.timeoutSeconds, server.cancel);
+    if (silence.cancelled())
+        throw CommandCancelled();
     if (producer)
         producer->silence = &silence;
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -255,7 +251,7 @@ HttpReply exchange(const ClickHouseServer& server, CURL* c, const std::string& u
     const CURLcode rc = curl_easy_perform(c);
     if (producer && producer->failure)
         std::rethrow_exception(producer->failure);
-    if (silence.wasCancelled())
+    if (rc == CURLE_ABORTED_BY_CALLBACK && silence.cancelled())
         throw CommandCancelled();
     const std::string at = "The ClickHouse server at " + server.url;
     switch (rc) {
@@ -414,14 +410,13 @@ std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& s
 }
 
 HttpReply ClickHouseGet(const ClickHouseServer& server, const std::string& sql,
-                        const std::vector<std::pair<std::string, std::string>>& settings,
-                        const std::function<bool()>& cancelled) {
+                        const std::vector<std::pair<std::string, std::string>>& settings) {
     Easy c = newEasy();
     std::vector<std::pair<std::string, std::string>> params = settings;
     params.emplace_back("query", sql);
     curl_easy_setopt(c.get(), CURLOPT_HTTPGET, 1L);
     const std::string url = requestUrl(server, params);
-    HttpReply reply = exchange(server, c.get(), url, nullptr, &cancelled);
+    HttpReply reply = exchange(server, c.get(), url);
     reply.urlBytes = url.size();
     return reply;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -17,6 +18,10 @@ struct ClickHouseServer {
     // Seconds without a byte moved, either way, before a request fails; also
     // the wait for a connection.
     long timeoutSeconds = 300;
+    // Set from another thread (a window's Cancel), ends the request in
+    // progress within about a second with CommandCancelled, and fails every
+    // later one so; null where nothing cancels.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The server of `url` (http or https), with the user and password taken from
@@ -65,11 +70,9 @@ struct HttpReply {
 // exchange it throws (as ClickHouseQuery). The server streams such an answer
 // as it computes it: an error found late ends the body after a 200, and a
 // limit on the result's rows may cut it short silently, so the caller checks
-// that it is whole. `cancelled`, asked while the request runs, ends it with
-// CommandCancelled when it says so.
+// that it is whole.
 HttpReply ClickHouseGet(const ClickHouseServer& server, const std::string& sql,
-                        const std::vector<std::pair<std::string, std::string>>& settings = {},
-                        const std::function<bool()>& cancelled = {});
+                        const std::vector<std::pair<std::string, std::string>>& settings = {});
 // The bytes of the URL that ClickHouseGet asks for `sql`.
 std::size_t ClickHouseGetUrlBytes(const ClickHouseServer& server, const std::string& sql);
 

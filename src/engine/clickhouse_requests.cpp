@@ -71,7 +71,7 @@ ClickHouseRequests::ask(const std::string& sql, const std::string& step,
                 waitFor(interval() - since, "(the server's interval between requests)");
         }
         show("asking for " + step);
-        HttpReply reply = ClickHouseGet(server_, sql, sent, manners_.cancelled);
+        HttpReply reply = ClickHouseGet(server_, sql, sent);
         lastEnd_ = std::chrono::steady_clock::now();
         if (reply.status == 429 || reply.status == 503) {
             if (busy++ == manners_.retries)

@@ -22,9 +22,6 @@ struct RequestManners {
     int retries = 3;
     // Names each step and each wait; processEvents may throw CommandCancelled.
     ProgressSink* progress = nullptr;
-    // Asked while a request runs (several times a second): true ends it with
-    // CommandCancelled, so that a front end need not wait for a slow answer.
-    std::function<bool()> cancelled;
 };
 
 inline constexpr double kReadOnlyInterval = 5.0;

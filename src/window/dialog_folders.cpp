@@ -7,9 +7,6 @@
 
 namespace {
 
-// $XDG_CONFIG_HOME/spotlane/spotlane.conf
-constexpr const char* kSettingsName = "spotlane";
-
 QString settingKey(const QString& dialog) {
     return QStringLiteral("folders/") + dialog;
 }
@@ -24,8 +21,8 @@ QString firstFolder() {
 } // namespace
 
 QString DialogStartFolder(const QString& dialog) {
-    const QSettings settings(QString::fromLatin1(kSettingsName),
-                             QString::fromLatin1(kSettingsName));
+    const QSettings settings(QString::fromLatin1(kUserSettingsName),
+                             QString::fromLatin1(kUserSettingsName));
     const QString remembered = settings.value(settingKey(dialog)).toString();
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
         return remembered;
@@ -33,6 +30,7 @@ QString DialogStartFolder(const QString& dialog) {
 }
 
 void RememberDialogFolder(const QString& dialog, const QString& chosenFile) {
-    QSettings settings(QString::fromLatin1(kSettingsName), QString::fromLatin1(kSettingsName));
+    QSettings settings(QString::fromLatin1(kUserSettingsName),
+                       QString::fromLatin1(kUserSettingsName));
     settings.setValue(settingKey(dialog), QFileInfo(chosenFile).absolutePath());
 }

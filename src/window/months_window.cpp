@@ -1,11 +1,14 @@
 #include "window/months_window.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -21,6 +24,9 @@
 #include <QVBoxLayout>
 
 #include "core/errors.h"
+#include "engine/clickhouse_credentials.h"
+#include "engine/clickhouse_range.h"
+#include "engine/clickhouse_table.h"
 #include "import/month_add.h"
 #include "path/library_scan.h"
 #include "path/range_export.h"
@@ -28,6 +34,7 @@
 #include "picture/picture_file.h"
 #include "picture/season_map_picture.h"
 #include "records/month_library.h"
+#include "window/background_request.h"
 #include "window/command_run.h"
 #include "window/field_progress.h"
 #include "window/form_controls.h"
@@ -45,6 +52,28 @@ constexpr const char* kLibraryDir = ".";
 // list and the commands, the picture scrolling.
 constexpr QSize kWantedSize(720, 640);
 constexpr QSize kLeastSize(480, 320);
+
+// The archive's first month: the earliest a server's range can start.
+constexpr YearMonth kFirstArchiveMonth{2008, 3};
+// A server's range, the first time: the year up to the current month.
+constexpr int kServerRangeMonths = 12;
+
+YearMonth currentUtcMonth() {
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    return {today.year(), today.month()};
+}
+
+// Enables `button` for as long as it lives.
+class EnabledWhile {
+public:
+    explicit EnabledWhile(QPushButton* button) : button_(button) { button_->setEnabled(true); }
+    ~EnabledWhile() { button_->setEnabled(false); }
+    EnabledWhile(const EnabledWhile&) = delete;
+    EnabledWhile& operator=(const EnabledWhile&) = delete;
+
+private:
+    QPushButton* button_;
+};
 
 QString qtText(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
@@ -121,10 +150,16 @@ MonthsWindow::MonthsWindow(WindowServices services, const PathSettings& settings
     KeepOnScreen(this);
     createControls();
     fitListToMonths();
+    showSource();
+    connect(sourceBox, &QComboBox::currentIndexChanged, this, [this] {
+        showSource();
+        RememberScanSource(chosenSource());
+    });
     connect(addButton, &QPushButton::clicked, this,
             [this] { runCommand([this] { addArchives(); }); });
     connect(scanButton, &QPushButton::clicked, this,
             [this] { runCommand([this] { scanRange(); }); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { stopRequested_ = true; });
     connect(saveSeasonButton, &QPushButton::clicked, this, &MonthsWindow::saveSeasonPicture);
     connect(copySeasonButton, &QPushButton::clicked, this, &MonthsWindow::copySeasonPicture);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
@@ -133,6 +168,47 @@ MonthsWindow::MonthsWindow(WindowServices services, const PathSettings& settings
 MonthsWindow::~MonthsWindow() = default;
 
 void MonthsWindow::createControls() {
+    const ScanSource remembered = RememberedScanSource();
+    sourceBox = new QComboBox(this);
+    sourceBox->setObjectName(QStringLiteral("sourceBox"));
+    sourceBox->addItems(
+        {QStringLiteral("Months on this computer"), QStringLiteral("A ClickHouse server")});
+    sourceBox->setCurrentIndex(remembered.clickHouse ? 1 : 0);
+    auto* sourceLabel = new QLabel(QStringLiteral("&Source"), this);
+    sourceLabel->setBuddy(sourceBox);
+    serverUrl = new QLineEdit(remembered.url, this);
+    serverUrl->setObjectName(QStringLiteral("serverUrl"));
+    serverUrl->setToolTip(QStringLiteral("The server's address, http://HOST:PORT/, or public: "
+                                         "the community's copy of the whole archive. A user "
+                                         "and password come from the environment or "
+                                         "~/.config/spotlane/clickhouse"));
+    serverTable = new QLineEdit(remembered.table, this);
+    serverTable->setObjectName(QStringLiteral("serverTable"));
+    serverTable->setToolTip(QStringLiteral("The table of spots, as DATABASE.TABLE"));
+    serverTable->setFixedWidth(120);
+    serverRow = new QWidget(this);
+    auto* urlLabel = new QLabel(QStringLiteral("&URL"), serverRow);
+    urlLabel->setBuddy(serverUrl);
+    auto* tableLabel = new QLabel(QStringLiteral("T&able"), serverRow);
+    tableLabel->setBuddy(serverTable);
+    auto* serverFields = new QHBoxLayout(serverRow);
+    serverFields->setContentsMargins(0, 0, 0, 0);
+    serverFields->addWidget(urlLabel);
+    serverFields->addWidget(serverUrl, 1);
+    serverFields->addWidget(tableLabel);
+    serverFields->addWidget(serverTable);
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(sourceLabel);
+    sourceRow->addWidget(sourceBox);
+    sourceRow->addWidget(serverRow, 1);
+    sourceRow->addStretch();
+    sourceNote = new QLabel(QStringLiteral("The list and Add archives are the months on this "
+                                           "computer; the range below is scanned on the server."),
+                            this);
+    sourceNote->setObjectName(QStringLiteral("sourceNote"));
+    sourceNote->setTextFormat(Qt::PlainText);
+    sourceNote->setWordWrap(true);
+
     monthList = new QTreeWidget(this);
     monthList->setObjectName(QStringLiteral("monthList"));
     monthList->setRootIsDecorated(false);
@@ -157,6 +233,9 @@ void MonthsWindow::createControls() {
     scanButton->setToolTip(QStringLiteral("Scans the months from the first to the second with "
                                           "the main window's settings into spotlane.txt"));
     scanProgress = progressField(this, "scanProgress");
+    cancelButton = addButtonTo(this, "cancelButton", QStringLiteral("Cancel"));
+    cancelButton->setToolTip(QStringLiteral("Stops the running scan"));
+    cancelButton->setEnabled(false); // only while a scan runs
     auto* fromLabel = new QLabel(QStringLiteral("&From"), this);
     fromLabel->setBuddy(fromBox);
     auto* toLabel = new QLabel(QStringLiteral("&to"), this);
@@ -168,6 +247,7 @@ void MonthsWindow::createControls() {
     scanRow->addWidget(toBox);
     scanRow->addWidget(scanButton);
     scanRow->addWidget(scanProgress);
+    scanRow->addWidget(cancelButton);
     scanRow->addStretch();
 
     status = new QLabel(this);
@@ -194,6 +274,8 @@ void MonthsWindow::createControls() {
     closeRow->addWidget(closeButton);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(sourceRow);
+    layout->addWidget(sourceNote);
     layout->addWidget(monthList);
     layout->addLayout(addRow);
     layout->addLayout(scanRow);
@@ -201,8 +283,10 @@ void MonthsWindow::createControls() {
     layout->addWidget(scroll, 1);
     layout->addLayout(closeRow);
 
-    QWidget* const chain[] = {monthList, addButton,        fromBox,          toBox,      scanButton,
-                              scroll,    saveSeasonButton, copySeasonButton, closeButton};
+    QWidget* const chain[] = {
+        sourceBox,  serverUrl,  serverTable,  monthList, addButton,        fromBox,
+        toBox,      scanButton, cancelButton, scroll,    saveSeasonButton, copySeasonButton,
+        closeButton};
     for (std::size_t i = 1; i < std::size(chain); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
@@ -223,17 +307,61 @@ void MonthsWindow::showLibrary() {
     show();
     raise();
     activateWindow();
-    addButton->setFocus();
+    (addButton->isEnabled() ? addButton : scanButton)->setFocus();
 }
 
-// The list and both ends of the range follow the library; a range chosen
-// before keeps its months where the library still holds them.
-void MonthsWindow::listMonths() {
+bool MonthsWindow::serverChosen() const {
+    return sourceBox->currentIndex() == 1;
+}
+
+ScanSource MonthsWindow::chosenSource() const {
+    return {serverChosen(), serverUrl->text().trimmed(), serverTable->text().trimmed()};
+}
+
+// The months on this computer can be listed and added to; a server's are
+// scanned as they are there, so only its range applies.
+void MonthsWindow::showSource() {
+    const bool server = serverChosen();
+    serverRow->setVisible(server);
+    sourceNote->setVisible(server);
+    monthList->setEnabled(!server);
+    addButton->setEnabled(!server);
+    fillRange();
+}
+
+// The ends of the range: the library's months, or every month of the
+// archive for a server. A range chosen before keeps its months where the
+// source has them.
+void MonthsWindow::fillRange() {
     const QVariant from = fromBox->currentData();
     const QVariant to = toBox->currentData();
-    monthList->clear();
+    std::vector<int> keys = libraryMonths_;
+    if (serverChosen()) {
+        keys.clear();
+        for (int key = kFirstArchiveMonth.key(); key <= currentUtcMonth().key(); ++key)
+            keys.push_back(key);
+    }
     fromBox->clear();
     toBox->clear();
+    for (const int key : keys) {
+        const QString month = qtText(YearMonth::fromKey(key).text());
+        fromBox->addItem(month, key);
+        toBox->addItem(month, key);
+    }
+    const int last = toBox->count() - 1;
+    const int fromIndex = fromBox->findData(from);
+    fromBox->setCurrentIndex(fromIndex >= 0   ? fromIndex
+                             : serverChosen() ? std::max(0, last - (kServerRangeMonths - 1))
+                                              : 0);
+    const int toIndex = toBox->findData(to);
+    toBox->setCurrentIndex(toIndex >= 0 ? toIndex : last);
+}
+
+// The list follows the library, and so do the ends of the range when the
+// months on this computer are the source.
+void MonthsWindow::listMonths() {
+    monthList->clear();
+    libraryMonths_.clear();
     for (const MonthListing& m : ListMonths(kLibraryDir)) {
         const QString month = qtText(m.month.text());
         auto* item =
@@ -241,14 +369,10 @@ void MonthsWindow::listMonths() {
                                             qtText(m.bytes), qtText(m.sources)});
         for (int column : {1, 3})
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-        fromBox->addItem(month, m.month.key());
-        toBox->addItem(month, m.month.key());
+        libraryMonths_.push_back(m.month.key());
     }
     fitListToMonths();
-    const int fromIndex = fromBox->findData(from);
-    fromBox->setCurrentIndex(fromIndex >= 0 ? fromIndex : 0);
-    const int toIndex = toBox->findData(to);
-    toBox->setCurrentIndex(toIndex >= 0 ? toIndex : toBox->count() - 1);
+    fillRange();
 }
 
 // The list is as tall as its months, up to a year's; the seasonal picture
@@ -278,7 +402,7 @@ void MonthsWindow::addArchives() {
         for (const QString& path : paths) {
             const std::string name = QFile::encodeName(path).toStdString();
             try {
-                FieldProgress progress(addProgress, closing_);
+                FieldProgress progress(addProgress, stopRequested_);
                 results.push_back(
                     AddToLibrary(name, name, kLibraryDir, monthsOfCall, reader_, progress));
             } catch (const CommandCancelled&) {
@@ -304,9 +428,10 @@ void MonthsWindow::addArchives() {
 }
 
 // The range's report is written as "spotlane.txt" and shown with its two
-// maps in the report window; its seasonal picture shows here.
+// maps in the report window; its seasonal picture shows here. Either source
+// gives the same answer, drawn by the same code.
 void MonthsWindow::scanRange() {
-    if (fromBox->count() == 0)
+    if (fromBox->count() == 0 && !serverChosen())
         throw AppError("The library holds no month yet: add archives first");
     const YearMonth from = YearMonth::fromKey(fromBox->currentData().toInt());
     const YearMonth to = YearMonth::fromKey(toBox->currentData().toInt());
@@ -315,9 +440,12 @@ void MonthsWindow::scanRange() {
     // A copy: the report describes what was evaluated, even if a field of
     // the main window is left while the scan processes events.
     const PathSettings settings = settings_;
+    const EnabledWhile cancellable(cancelButton);
     RangeAnswer answer;
-    {
-        FieldProgress progress(scanProgress, closing_);
+    if (serverChosen()) {
+        answer = scanServer(from, to, settings);
+    } else {
+        FieldProgress progress(scanProgress, stopRequested_);
         answer = ScanLibrary(kLibraryDir, settings, from, to, progress);
     }
     const std::string report = WriteRangeReport(kLibraryDir, settings, answer);
@@ -337,6 +465,39 @@ void MonthsWindow::scanRange() {
     report_->showAnswer(ScanAnswer{settings, answer.totals(), answer.grid()}, qtText(report), this);
 }
 
+// The range from the chosen server's table. The request runs beside the
+// window's events: the server may take minutes, and Cancel or closing the
+// window ends it. Every failure names the server (its URL without user,
+// password or query), where the message does not already.
+RangeAnswer MonthsWindow::scanServer(YearMonth from, YearMonth to, const PathSettings& settings) {
+    const ScanSource source = chosenSource();
+    RememberScanSource(source);
+    const std::string tableText = source.table.toStdString();
+    const std::optional<ClickHouseTable> table = ParseTableName(tableText);
+    if (!table)
+        throw AppError("'" + tableText + "' is no table name: write it as DB.TABLE");
+    ClickHouseServer server =
+        ClickHouseServerOf(source.url.toStdString(), ClickHouseServer{}.timeoutSeconds);
+    std::atomic<bool> cancel{false};
+    server.cancel = &cancel;
+    scanProgress->setText(QStringLiteral("0 s"));
+    RangeAnswer answer;
+    try {
+        RunBesideEvents([&] { answer = ClickHouseRange(server, *table, from, to, settings); },
+                        stopRequested_, cancel,
+                        [this](int seconds) {
+                            scanProgress->setText(QString::number(seconds) + QStringLiteral(" s"));
+                        });
+    } catch (const CommandCancelled&) {
+        throw;
+    } catch (const AppError& failure) {
+        if (failure.message().find(server.url) != std::string::npos)
+            throw;
+        throw AppError(server.url + ": " + DisplayText(failure.message(), failure.note()));
+    }
+    return answer;
+}
+
 void MonthsWindow::saveSeasonPicture() {
     if (season_)
         SavePictureAs(services_, this,
@@ -351,9 +512,20 @@ void MonthsWindow::runCommand(const std::function<void()>& command) {
     if (commandRunning_)
         return;
     CommandRun run(commandRunning_);
-    closing_ = false;
-    const std::optional<std::string> failure = CommandFailure(command);
-    if (failure && !closing_)
+    stopRequested_ = false;
+    bool cancelled = false;
+    const std::optional<std::string> failure = CommandFailure([&] {
+        try {
+            command();
+        } catch (const CommandCancelled&) {
+            cancelled = true;
+            throw;
+        }
+    });
+    // Cancel, with the window still open; a closed one needs no word.
+    if (cancelled && isVisible())
+        status->setText(QStringLiteral("The scan was cancelled; spotlane.txt is as it was"));
+    if (failure && !stopRequested_)
         services_.showError(this, qtText(*failure));
 }
 
@@ -366,6 +538,6 @@ void MonthsWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MonthsWindow::closeEvent(QCloseEvent* event) {
-    closing_ = true;
+    stopRequested_ = true;
     QWidget::closeEvent(event);
 }
