@@ -202,7 +202,7 @@ void MonthsWindow::createControls() {
     sourceRow->addWidget(sourceBox);
     sourceRow->addWidget(serverRow, 1);
     sourceRow->addStretch();
-    sourceNote = new QLabel(QStringLiteral("The list and Add archives are the months on this "
+    sourceNote = new QLabel(QStringLiteral("The list and Add archives are for the months on this "
                                            "computer; the range below is scanned on the server."),
                             this);
     sourceNote->setObjectName(QStringLiteral("sourceNote"));
@@ -495,6 +495,8 @@ RangeAnswer MonthsWindow::scanServer(YearMonth from, YearMonth to, const PathSet
             throw;
         throw AppError(server.url + ": " + DisplayText(failure.message(), failure.note()));
     }
+    // The rows read, as a scan of the library ends with its records read.
+    scanProgress->setText(QString::number(answer.recordsRead() / 1000) + QLatin1Char('k'));
     return answer;
 }
 

@@ -107,6 +107,7 @@ private slots:
         QVERIFY(!months->seasonPicture().isNull());
         QVERIFY(months->saveSeasonButton->isEnabled());
         QVERIFY(!months->cancelButton->isEnabled());
+        QCOMPARE(months->scanProgress->text(), QString("60k")); // the rows of the range read
 
         form.reset();
         openWindow();
