@@ -8,14 +8,34 @@
 #include <QObject>
 #include <QTimer>
 
-void RunBesideEvents(const std::function<void()>& job, const bool& stopRequested,
-                     std::atomic<bool>& cancel, const std::function<void(int seconds)>& tick) {
+void CrossThreadProgress::showProgress(std::string_view text) {
+    const std::lock_guard lock(mutex_);
+    latest_.assign(text);
+}
+
+void CrossThreadProgress::processEvents() {
+    if (cancel_)
+        throw CommandCancelled();
+}
+
+std::string CrossThreadProgress::latest() const {
+    const std::lock_guard lock(mutex_);
+    return latest_;
+}
+
+void RunBesideEvents(const std::function<void(ProgressSink& progress)>& job,
+                     const bool& stopRequested, std::atomic<bool>& cancel,
+                     const std::function<void(int seconds, const std::string& step)>& show) {
+    CrossThreadProgress progress(cancel);
     QElapsedTimer started;
     started.start();
-    QTimer seconds;
-    QObject::connect(&seconds, &QTimer::timeout,
-                     [&] { tick(static_cast<int>(started.elapsed() / 1000)); });
-    seconds.start(1000);
+    // A wait's countdown changes every second; four looks a second keep it
+    // current without costing the window anything.
+    constexpr int kShowMs = 250;
+    QTimer showing;
+    QObject::connect(&showing, &QTimer::timeout,
+                     [&] { show(static_cast<int>(started.elapsed() / 1000), progress.latest()); });
+    showing.start(kShowMs);
 
     // Lives on this thread: the job's end posts an event to it, which wakes
     // the wait below. It outlives the thread, which is joined first.
@@ -24,7 +44,7 @@ void RunBesideEvents(const std::function<void()>& job, const bool& stopRequested
     std::exception_ptr failure;
     std::thread thread([&] {
         try {
-            job();
+            job(progress);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "core/errors.h"
+#include "engine/clickhouse_cache.h"
 #include "engine/clickhouse_credentials.h"
 #include "engine/clickhouse_range.h"
 #include "engine/clickhouse_table.h"
@@ -465,9 +466,12 @@ void MonthsWindow::scanRange() {
     report_->showAnswer(ScanAnswer{settings, answer.totals(), answer.grid()}, qtText(report), this);
 }
 
-// The range from the chosen server's table. The request runs beside the
-// window's events: the server may take minutes, and Cancel or closing the
-// window ends it. Every failure names the server (its URL without user,
+// The range from the chosen server's table. The requests run beside the
+// window's events: the server may take minutes, and a read-only one asks
+// for seconds between requests; Cancel or closing the window ends a request
+// or a wait. The status names each step and wait, as a terminal's progress
+// line does; past months a read-only server answered come from the cache
+// the command line keeps too. Every failure names the server (its URL without user,
 // password or query), where the message does not already.
 RangeAnswer MonthsWindow::scanServer(YearMonth from, YearMonth to, const PathSettings& settings) {
     const ScanSource source = chosenSource();
@@ -480,17 +484,27 @@ RangeAnswer MonthsWindow::scanServer(YearMonth from, YearMonth to, const PathSet
         ClickHouseServerOf(source.url.toStdString(), ClickHouseServer{}.timeoutSeconds);
     std::atomic<bool> cancel{false};
     server.cancel = &cancel;
+    ClickHouseScanOptions options;
+    options.cacheFolder = DefaultCacheFolder();
     scanProgress->setText(QStringLiteral("0 s"));
+    const QString at = qtText(server.url) + QStringLiteral(": ");
     RangeAnswer answer;
     try {
-        RunBesideEvents([&] { answer = ClickHouseRange(server, *table, from, to, settings); },
-                        stopRequested_, cancel,
-                        [this](int seconds) {
-                            scanProgress->setText(QString::number(seconds) + QStringLiteral(" s"));
-                        });
+        RunBesideEvents(
+            [&](ProgressSink& progress) {
+                options.manners.progress = &progress;
+                answer = ClickHouseRange(server, *table, from, to, settings, options);
+            },
+            stopRequested_, cancel,
+            [this, &at](int seconds, const std::string& step) {
+                scanProgress->setText(QString::number(seconds) + QStringLiteral(" s"));
+                if (!step.empty())
+                    status->setText(at + qtText(step));
+            });
     } catch (const CommandCancelled&) {
         throw;
     } catch (const AppError& failure) {
+        status->clear(); // no step of a scan that failed
         if (failure.message().find(server.url) != std::string::npos)
             throw;
         throw AppError(server.url + ": " + DisplayText(failure.message(), failure.note()));

@@ -1,8 +1,8 @@
 // The library window's range scan from a ClickHouse server: the real server
-// that months_window_clickhouse_test.sh started, with March 2020 loaded.
-// The same report as the command line's, the source remembered, every
-// failure naming the server without its password, and a running request
-// cancelled.
+// that months_window_clickhouse_test.sh started, with March 2020 loaded, and
+// the public copy's stand-in in front of it. The same report as the command
+// line's, the source remembered, every failure naming the server without
+// its password, and a running request or the wait between two cancelled.
 
 #include <memory>
 
@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(months->serverTable->text(), QString("wspr.rx"));
         QVERIFY(!months->serverUrl->isVisible());
 
-        chooseServer(server, "wspr.rx");
+        chooseServer(server, "wspr.loaded");
         QVERIFY(months->serverUrl->isVisible());
         QVERIFY(months->sourceNote->isVisible());
         QVERIFY(!months->addButton->isEnabled());
@@ -101,7 +101,8 @@ private slots:
         QVERIFY2(desk.errors.isEmpty(), qPrintable(desk.errors.join('\n')));
         const QByteArray report = fileBytes("spotlane.txt");
         QCOMPARE(report, fileBytes(environment("SPOTLANE_TEST_CLI_REPORT")));
-        QVERIFY(report.contains("read from the ClickHouse table wspr.rx at " + server.toUtf8()));
+        QVERIFY(
+            report.contains("read from the ClickHouse table wspr.loaded at " + server.toUtf8()));
         QVERIFY(report.startsWith("Summary of wspr reports for 2020-02 to 2020-04"));
         QVERIFY(form->ReportForm->isVisible());
         QVERIFY(!months->seasonPicture().isNull());
@@ -113,8 +114,31 @@ private slots:
         openWindow();
         QCOMPARE(months->sourceBox->currentText(), QString("A ClickHouse server"));
         QCOMPARE(months->serverUrl->text(), server);
-        QCOMPARE(months->serverTable->text(), QString("wspr.rx"));
+        QCOMPARE(months->serverTable->text(), QString("wspr.loaded"));
         QVERIFY(months->serverUrl->isVisible());
+    }
+
+    // Through the public copy's stand-in (GET only, read-only, the server's
+    // interval between requests): the command line's report of it, and the
+    // status names the steps and waits on the way.
+    void scansThroughThePublicCopysStandIn() {
+        const QString front = environment("SPOTLANE_TEST_PUBLIC");
+        chooseServer(front, "wspr.rx");
+        QStringList steps;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (steps.isEmpty() || steps.last() != months->status->text())
+                steps << months->status->text();
+        });
+        watch.start(50);
+        QTest::mouseClick(months->scanButton, Qt::LeftButton);
+        watch.stop();
+
+        QVERIFY2(desk.errors.isEmpty(), qPrintable(desk.errors.join('\n')));
+        QCOMPARE(fileBytes("spotlane.txt"), fileBytes(environment("SPOTLANE_TEST_PUBLIC_REPORT")));
+        QVERIFY2(steps.filter(front + ": waiting ").size() > 0, qPrintable(steps.join('\n')));
+        QVERIFY2(steps.filter(front + ": asking for ").size() > 0, qPrintable(steps.join('\n')));
+        QVERIFY(months->status->text().startsWith("spotlane.txt holds the report of"));
     }
 
     // Every failure is a box that names the server by its URL alone: never
@@ -159,18 +183,31 @@ private slots:
     }
 
     // A request the server takes long over (3 s for each of the scan's
-    // several requests) ends soon after Cancel or the window's closing,
+    // several requests), or the wait a read-only server asks between two,
+    // ends soon after Cancel or the window's closing,
     // without a word but the status, and leaves no report; the next scan
     // runs as ever.
     void cancelEndsARunningRequest_data() {
         QTest::addColumn<bool>("byClosing");
-        QTest::newRow("Cancel") << false;
-        QTest::newRow("Escape, which closes the window") << true;
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("after");
+        const QString front = environment("SPOTLANE_TEST_PUBLIC");
+        QTest::newRow("Cancel") << false << server << "wspr.slow"
+                                << "wspr.loaded";
+        QTest::newRow("Escape, which closes the window") << true << server << "wspr.slow"
+                                                         << "wspr.loaded";
+        // The stand-in's user is read-only: 5 s between two requests.
+        QTest::newRow("Cancel in the wait between requests") << false << front << "wspr.rx"
+                                                             << "wspr.rx";
     }
     void cancelEndsARunningRequest() {
         QFETCH(bool, byClosing);
-        chooseServer(server, "wspr.slow");
-        QTimer::singleShot(500, months, [this, byClosing] {
+        QFETCH(QString, url);
+        QFETCH(QString, table);
+        QFETCH(QString, after);
+        chooseServer(url, table);
+        QTimer::singleShot(1000, months, [this, byClosing] {
             QVERIFY(months->cancelButton->isEnabled());
             if (byClosing)
                 QTest::keyClick(months, Qt::Key_Escape);
@@ -181,7 +218,9 @@ private slots:
         scan.start();
         QTest::mouseClick(months->scanButton, Qt::LeftButton);
 
-        QVERIFY2(scan.elapsed() < 6000, qPrintable(QString::number(scan.elapsed())));
+        // Cancelled after 1 s; a request notices within a second, a wait at
+        // once. Not cancelled, the scan would take 9 s and more.
+        QVERIFY2(scan.elapsed() < 3500, qPrintable(QString::number(scan.elapsed())));
         QVERIFY2(desk.errors.isEmpty(), qPrintable(desk.errors.join('\n')));
         QVERIFY(!QFile::exists("spotlane.txt"));
         QVERIFY(!months->cancelButton->isEnabled());
@@ -192,7 +231,7 @@ private slots:
             QCOMPARE(months->status->text(),
                      QString("The scan was cancelled; spotlane.txt is as it was"));
         }
-        months->serverTable->setText("wspr.rx");
+        months->serverTable->setText(after);
         QTest::mouseClick(months->scanButton, Qt::LeftButton);
         QVERIFY2(desk.errors.isEmpty(), qPrintable(desk.errors.join('\n')));
         QVERIFY(QFile::exists("spotlane.txt"));
