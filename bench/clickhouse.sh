@@ -132,10 +132,14 @@ for ((run = 1; run <= chRuns; run++)); do
     rm -rf "$chCache"
     chTimed chget env XDG_CACHE_HOME="$chCache" "$cli" -C "$chDir/get" scan \
         --clickhouse "$front_url" --request-interval 0 --from "$chMonth" --to "$chMonth"
-    chGetRequests=$(grep -c "	GET	200	" "$front_log")
+    # The requests and those answered with 200 (the front's log, one line
+    # a request, the status in its third field).
+    chGetRequests=$(wc -l <"$front_log")
+    chGetAnswered=$(cut -f3 "$front_log" | grep -c '^200$' || :)
     chTimed chgetagain env XDG_CACHE_HOME="$chCache" "$cli" -C "$chDir/get" scan \
         --clickhouse "$front_url" --request-interval 0 --from "$chMonth" --to "$chMonth"
-    chAgainRequests=$(($(grep -c "	GET	200	" "$front_log") - chGetRequests))
+    chAgainRequests=$(($(wc -l <"$front_log") - chGetRequests))
+    chAgainAnswered=$(($(cut -f3 "$front_log" | grep -c '^200$' || :) - chGetAnswered))
     chPosts=$(cut -f2 "$front_log" | grep -vc GET || :)
     public_front_stop
     chTimed chpost "$cli" -C "$chDir/post" scan --clickhouse "$chUrl" \
@@ -161,10 +165,10 @@ printf '  scan --clickhouse      %7.3f s %s\n' "$(median chscan)" "$(cpuOf chsca
 printf '  row-by-row SQL         %7.3f s %s\n' "$(median chbaseline)" "$(cpuOf chbaseline)"
 printf '  local scan             %7.3f s\n' "$scan"
 printf '  the public copy'"'"'s table (wspr.rx, %s rows):\n' "$chRxRows"
-printf '  GET through the front  %7.3f s %s  %d requests, %d POST\n' "$(median chget)" \
-    "$(cpuOf chget)" "$chGetRequests" "$chPosts"
-printf '  the same, cached       %7.3f s %s  %d requests\n' "$(median chgetagain)" \
-    "$(cpuOf chgetagain)" "$chAgainRequests"
+printf '  GET through the front  %7.3f s %s  %d requests, %d answered, %d POST\n' \
+    "$(median chget)" "$(cpuOf chget)" "$chGetRequests" "$chGetAnswered" "$chPosts"
+printf '  the same, cached       %7.3f s %s  %d requests, %d answered\n' "$(median chgetagain)" \
+    "$(cpuOf chgetagain)" "$chAgainRequests" "$chAgainAnswered"
 printf '  POST to the server     %7.3f s %s\n' "$(median chpost)" "$(cpuOf chpost)"
 printf '  row-by-row SQL         %7.3f s %s\n' "$(median chrxbaseline)" "$(cpuOf chrxbaseline)"
 check "7. load .csv.gz / clickhouse-client CSV, same round" "$(pairedRatio chload chclient)" "<=" 1.0
