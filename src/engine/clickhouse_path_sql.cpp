@@ -198,34 +198,61 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
     const std::string time = ScanColumn(c, "time", "toDateTime(0)");
     const std::string range = rangeCondition(time, spans);
     const std::string monthOf = "toYYYYMM(" + time + ",'UTC') AS sl_m";
-    const LocatorTerms rx = locatorTerms(ScanColumn(c, "rx_loc", "''"), "r", s);
-    const LocatorTerms tx = locatorTerms(ScanColumn(c, "tx_loc", "''"), "t", s);
+    const std::string rxLoc = ScanColumn(c, "rx_loc", "''");
+    const std::string txLoc = ScanColumn(c, "tx_loc", "''");
     const double km[2] = {s.km1, s.km2};
-    // Maybe within region i (where the terms are defined), and surely
-    // within it (where they are named).
-    const auto maybe = [&](const LocatorTerms& t, int i) {
-        return "(NOT " + t.plain + " OR " + t.distance[i] + "<=" + real(km[i] + kDistanceMargin) +
-               ")";
+    // Each distinct locator of either column is decided once, not each row:
+    // bit 1 of its class when it may be within region 1 (within the margin
+    // of the edge, or not decoded plainly), 2 when it surely is, 4 and 8 the
+    // same for region 2. Only the locators that may be within one come
+    // back, as two arrays that transform() looks a row's locator up in.
+    // The empty locator is added to them as the class expression decides it
+    // (never decoded: maybe within either region), so that they are never
+    // empty, which transform() refuses; twice there, it is the same twice.
+    // They are those of the months from the first span to the last, so
+    // that the statement does not grow with the spans: a locator's class is
+    // its own, and the months between only add locators no row asks about.
+    const std::string between = rangeCondition(time, {{spans.front().first, spans.back().last}});
+    const LocatorTerms t = locatorTerms("sl_l", "q", s);
+    const auto maybe = [&](int i) {
+        return "(NOT " + (i == 0 ? t.plain : t.plainName) + " OR " + t.distance[i] +
+               "<=" + real(km[i] + kDistanceMargin) + ")";
     };
-    const auto sure = [&](const LocatorTerms& t, int i) {
+    const auto sure = [&](int i) {
         return "(" + t.plainName + " AND " + t.distanceName[i] +
                "<=" + real(km[i] - kDistanceMargin) + ")";
     };
-    const std::string maybePath = "((" + maybe(rx, 0) + " AND " + maybe(tx, 1) + ") OR (" +
-                                  maybe(tx, 0) + " AND " + maybe(rx, 1) + "))";
-    const std::string surePath = "((" + sure(rx, 0) + " AND " + sure(tx, 1) + ") OR (" +
-                                 sure(tx, 0) + " AND " + sure(rx, 1) + "))";
+    const std::string classes =
+        "WITH (SELECT tuple(arrayPushBack(groupArray(sl_l),''),arrayPushBack(groupArray(sl_c),5)) "
+        "FROM (SELECT sl_l,toUInt8(" +
+        maybe(0) + "+2*" + sure(0) + "+4*" + maybe(1) + "+8*" + sure(1) +
+        ") AS sl_c FROM (SELECT " + rxLoc + " AS sl_l FROM " + table.sql + " WHERE " + between +
+        " UNION ALL SELECT " + txLoc + " AS sl_l FROM " + table.sql + " WHERE " + between +
+        ") GROUP BY sl_l HAVING sl_c>0)) AS sl_q ";
+    // A row's classes, defined where the condition first asks for them.
+    const auto classOf = [](const std::string& loc, const char* name) {
+        return "(transform(" + loc + ",tupleElement(sl_q,1),tupleElement(sl_q,2),toUInt8(0)) AS " +
+               name + ")";
+    };
+    const auto has = [](const std::string& locatorClass, int bit) {
+        return "bitAnd(" + locatorClass + "," + std::to_string(bit) + ")>0";
+    };
+    const std::string maybePath = "((" + has(classOf(rxLoc, "sl_rc"), 1) + " AND " +
+                                  has(classOf(txLoc, "sl_tc"), 4) + ") OR (" + has("sl_tc", 1) +
+                                  " AND " + has("sl_rc", 4) + "))";
+    const std::string surePath = "((" + has("sl_rc", 2) + " AND " + has("sl_tc", 8) + ") OR (" +
+                                 has("sl_tc", 2) + " AND " + has("sl_rc", 8) + "))";
     std::string days;
     if (s.daylo > 1 || s.dayhi < 31)
         days = " AND toDayOfMonth(" + time + ",'UTC') BETWEEN " + std::to_string(s.daylo) +
                " AND " + std::to_string(s.dayhi);
     const std::string cells =
-        "SELECT " + monthOf + ",toHour(" + time + ",'UTC') AS sl_h," + BandExpression(c) +
-        " AS sl_b," + surePath + " AS sl_sure,if(sl_sure,'',hex(" + ScanColumn(c, "rx_loc", "''") +
-        ")) AS sl_lr,if(sl_sure,'',hex(" + ScanColumn(c, "tx_loc", "''") +
-        ")) AS sl_lt,count() AS sl_n,sum(toInt64(" + ScanColumn(c, "snr", "0") + ")-toInt64(" +
-        ScanColumn(c, "power", "0") + ")) AS sl_s FROM " + table.sql + " WHERE " + range + days +
-        " AND " + maybePath + " GROUP BY sl_m,sl_h,sl_b,sl_sure,sl_lr,sl_lt";
+        classes + "SELECT " + monthOf + ",toHour(" + time + ",'UTC') AS sl_h," + BandExpression(c) +
+        " AS sl_b," + surePath + " AS sl_sure,if(sl_sure,'',hex(" + rxLoc +
+        ")) AS sl_lr,if(sl_sure,'',hex(" + txLoc + ")) AS sl_lt,count() AS sl_n,sum(toInt64(" +
+        ScanColumn(c, "snr", "0") + ")-toInt64(" + ScanColumn(c, "power", "0") +
+        ")) AS sl_s FROM " + table.sql + " WHERE " + range + days + " AND " + maybePath +
+        " GROUP BY sl_m,sl_h,sl_b,sl_sure,sl_lr,sl_lt";
     return answerOf(table, spans,
                     " UNION ALL SELECT sl_m,1 AS sl_k,arrayStringConcat(groupArray(concat("
                     "toString(sl_sure),',',toString(sl_h),',',toString(sl_b),',',toString(sl_n),"

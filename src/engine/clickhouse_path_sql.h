@@ -14,8 +14,9 @@
 // The SQL of a range scan on the server, and the reading of its answer.
 //
 // The server decides what it can decide surely: it decodes each distinct
-// locator of the months and computes its flat-earth distance to each
-// station in Float64, the formula of the local scan. A locator within both
+// locator of the months once and computes its flat-earth distance to each
+// station in Float64, the formula of the local scan; each row then only
+// looks its two locators' classes up. A locator within both
 // regions' radius by more than kDistanceMargin is surely inside, one beyond
 // it by more is surely outside; the local scan's extended precision cannot
 // differ by that much. The rows surely on the path are counted on the server
