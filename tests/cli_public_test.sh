@@ -83,6 +83,9 @@ library=$work/lib3 compare "the current month" --from "$now" --to "$now"
 library=$work/lib3 compare "the current month again" --from "$now" --to "$now"
 check "the current month again: asked again" "2 yes" \
     "$scan_requests $(tail -1 "$front_log" | grep -q "sl_sure" && echo yes)"
+# A month where no locator may be within either region: none to look up.
+library=$work/lib3 compare "the current month, a path without spots" --from "$now" --to "$now" \
+    --loc1 AA00aa --loc2 AA00ab --km1 1 --km2 1
 ch_client 0 --query "ALTER TABLE wspr.rx DELETE WHERE toYYYYMM(time, 'UTC') = ${now/-/}"
 sleep 1
 
