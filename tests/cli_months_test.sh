@@ -260,11 +260,15 @@ if [ "$pictures" == ON ]; then
     "$cli" -C "$lib" scan --from 2024-01 --to 2024-05 --season-map season.svg
     check "missing months are marked, one row a panel" 18 \
         "$(grep -o '>missing<' "$lib/season.svg" | wc -l)"
-    # --margin-scale colours a range's heat maps as it does a month's.
+    # --margin-scale colours a range's heat maps as it does a month's, and
+    # its seasonal picture alike.
     "$cli" -C "$lib" scan --from 2024-01 --to 2024-05 --heatmap scale.svg --margin-scale -5:+10 \
-        2>/dev/null
-    check "a range's heat maps take the margin scale" "≤-5 ≥+10 " \
-        "$(grep -oE '>(≤|≥)[-+][0-9]+<' "$lib/scale.svg" | tr -d '<>' | tr '\n' ' ')"
+        --season-map season-scale.svg 2>/dev/null
+    legend_ends() { grep -oE '>(≤|≥)[-+][0-9]+<' "$1" | tr -d '<>' | tr '\n' ' '; }
+    check "a range's heat maps take the margin scale" "≤-5 ≥+10 " "$(legend_ends "$lib/scale.svg")"
+    check "the seasonal picture takes the margin scale" "≤-5 ≥+10 " \
+        "$(legend_ends "$lib/season-scale.svg")"
+    check "the seasonal picture's default scale" "≤-20 ≥+20 " "$(legend_ends "$lib/season.svg")"
 else
     skip "season map" "no pictures in this build"
 fi

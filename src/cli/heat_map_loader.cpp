@@ -110,12 +110,12 @@ void WriteHeatMap(const std::string& path, const PathSettings& settings, const S
 }
 
 void WriteSeasonMap(const std::string& path, const PathSettings& settings,
-                    const RangeAnswer& answer) {
+                    const RangeAnswer& answer, const MarginScale& margins) {
     const auto draw =
         reinterpret_cast<SeasonMapDraw>(entryPoint(loadModule().handle, kSeasonMapDrawSymbol));
     std::string bytes;
     std::string error;
-    if (!draw(path, settings, answer, bytes, error))
+    if (!draw(path, settings, answer, margins, bytes, error))
         throw AppError(error);
     WriteOutput(path, bytes);
 }
@@ -132,7 +132,8 @@ void WriteHeatMap(const std::string& path, const PathSettings&, const ScanTotals
     CheckHeatMapName(path);
 }
 
-void WriteSeasonMap(const std::string& path, const PathSettings&, const RangeAnswer&) {
+void WriteSeasonMap(const std::string& path, const PathSettings&, const RangeAnswer&,
+                    const MarginScale&) {
     CheckHeatMapName(path);
 }
 

@@ -58,12 +58,13 @@ static_assert(std::is_same_v<decltype(&spotlane_heat_map_check_name), HeatMapChe
 static_assert(std::is_same_v<decltype(&spotlane_heat_map_draw), HeatMapDraw>);
 
 extern "C" bool spotlane_season_map_draw(const std::string& path, const PathSettings& settings,
-                                         const RangeAnswer& answer, std::string& bytes,
-                                         std::string& error) {
+                                         const RangeAnswer& answer, const MarginScale& margins,
+                                         std::string& bytes, std::string& error) {
     try {
         const PictureFormat format = formatFor(path);
         const OffscreenGui gui;
-        const QByteArray encoded = PictureBytes(SeasonMapPicture(settings, answer), format);
+        const QByteArray encoded =
+            PictureBytes(SeasonMapPicture(settings, answer, margins), format);
         bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
         return true;
     } catch (const AppError& e) {

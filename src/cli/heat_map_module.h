@@ -19,7 +19,7 @@ inline constexpr const char* kHeatMapModuleFile = "spotlane-heatmap.so";
 // between them: the release, the entry points' version and the sizes of the
 // types they pass. A module whose text differs is refused.
 inline std::string HeatMapInterface() {
-    return std::string("spotlane ") + SPOTLANE_VERSION + ", heat-map interface 2, " +
+    return std::string("spotlane ") + SPOTLANE_VERSION + ", heat-map interface 3, " +
            std::to_string(sizeof(std::string)) + "/" + std::to_string(sizeof(PathSettings)) + "/" +
            std::to_string(sizeof(ScanTotals)) + "/" + std::to_string(sizeof(PathGrid)) + "/" +
            std::to_string(sizeof(MarginScale));
@@ -42,8 +42,9 @@ using HeatMapDraw = bool (*)(const std::string& path, const PathSettings& settin
 inline constexpr const char* kHeatMapDrawSymbol = "spotlane_heat_map_draw";
 
 // The seasonal picture of a range (one panel per band: months as rows, UTC
-// hours as columns, the mean margin on one fixed scale) encoded as `path`
-// asks for, into `bytes`; false with the message in `error` on failure.
+// hours as columns, the mean margin coloured over `margins`) encoded as
+// `path` asks for, into `bytes`; false with the message in `error` on failure.
 using SeasonMapDraw = bool (*)(const std::string& path, const PathSettings& settings,
-                               const RangeAnswer& answer, std::string& bytes, std::string& error);
+                               const RangeAnswer& answer, const MarginScale& margins,
+                               std::string& bytes, std::string& error);
 inline constexpr const char* kSeasonMapDrawSymbol = "spotlane_season_map_draw";

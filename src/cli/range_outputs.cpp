@@ -31,9 +31,9 @@ void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathS
     if (o.toStdout)
         WriteStandardOutput(report);
     const PathGrid grid = answer.grid();
+    const MarginScale margins = o.marginScale ? ParseMarginScale(*o.marginScale) : MarginScale();
     if (o.heatmap)
-        WriteHeatMap(PathInDir(dir, *o.heatmap), s, answer.totals(), grid,
-                     o.marginScale ? ParseMarginScale(*o.marginScale) : MarginScale());
+        WriteHeatMap(PathInDir(dir, *o.heatmap), s, answer.totals(), grid, margins);
     if (o.gridCsv)
         WriteOutput(PathInDir(dir, *o.gridCsv), RangeGridCsv(answer));
     if (o.json)
@@ -41,6 +41,6 @@ void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathS
     if (o.byMonth)
         WriteOutput(PathInDir(dir, *o.byMonth), ByMonthCsv(answer));
     if (o.seasonMap)
-        WriteSeasonMap(PathInDir(dir, *o.seasonMap), s, answer);
+        WriteSeasonMap(PathInDir(dir, *o.seasonMap), s, answer, margins);
     PrintScanSummary(answer.totals(), grid, answer.missing);
 }

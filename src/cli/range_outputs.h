@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "core/settings.h"
 #include "path/range_answer.h"
+#include "picture/margin_scale.h"
 
 // What a scan over a range of months writes, whichever source answered it:
 // the library of months or a database. Both call these two in turn, so that
@@ -24,10 +25,11 @@ void WriteRangeOutputs(const std::string& dir, const ScanOptions& options,
                        const PathSettings& settings, const RangeAnswer& answer);
 
 // The seasonal picture of the range to `path` ("-": SVG on standard output),
-// PNG or SVG by the name's ending, drawn by the picture module. Fails with
-// AppError, also in a build without Qt.
+// PNG or SVG by the name's ending, its margins coloured over `margins` as
+// the heat maps' are, drawn by the picture module. Fails with AppError, also
+// in a build without Qt.
 void WriteSeasonMap(const std::string& path, const PathSettings& settings,
-                    const RangeAnswer& answer);
+                    const RangeAnswer& answer, const MarginScale& margins);
 
 // The settings a scan starts from: the start-up values with the options'
 // texts committed in the fields' order (a bad locator warns on standard

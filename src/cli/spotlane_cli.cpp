@@ -73,7 +73,7 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
                     "also draw the heat maps, PNG or SVG by the ending (- SVG to standard output)")
         ->option_text("FILE");
     scan.add_option("--margin-scale", o.marginScale,
-                    withDefault("the heat maps' margin colours span LO to HI dB, clipped",
+                    withDefault("the pictures' margin colours span LO to HI dB, clipped",
                                 std::to_string(MarginScale{}.low) + ":" +
                                     std::to_string(MarginScale{}.high)))
         ->option_text("LO:HI");

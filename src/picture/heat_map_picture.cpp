@@ -1,7 +1,6 @@
 #include "picture/heat_map_picture.h"
 
 #include <QBuffer>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QSvgGenerator>
 
@@ -25,9 +24,6 @@ constexpr int kGridLeft = kMargin + kLabelWidth;
 constexpr int kGridWidth = kHourCount * kCellWidth;
 constexpr int kGridHeight = kBandCount * kCellHeight;
 constexpr int kMapHeight = kCaptionHeight + kHourRowHeight + kGridHeight + kLegendHeight;
-constexpr int kLegendBarWidth = 240;
-constexpr int kLegendBarHeight = 10;
-constexpr int kLegendStops = 40;
 
 constexpr QRgb kBackground = 0xffffff;
 constexpr QRgb kInk = 0x202020;
@@ -179,20 +175,10 @@ void HeatMapPicture::paintMap(QPainter& painter, HeatMapKind kind) const {
 void HeatMapPicture::paintLegend(QPainter& painter, HeatMapKind kind,
                                  const HeatMapScale& scale) const {
     const int barTop = gridTop(kind) + kGridHeight + 8;
-    // A gradient, not a strip per pixel, keeps the SVG small.
-    QLinearGradient bar(kGridLeft, 0, kGridLeft + kLegendBarWidth, 0);
-    for (int stop = 0; stop <= kLegendStops; ++stop)
-        bar.setColorAt(stop / double(kLegendStops), scale.colourAt(stop / double(kLegendStops)));
-    painter.fillRect(QRect(kGridLeft, barTop, kLegendBarWidth, kLegendBarHeight), bar);
     painter.setPen(QColor(kInk));
     painter.setFont(PictureFont(10));
-    for (const HeatMapScale::Tick& tick : scale.ticks()) {
-        const int x = kGridLeft + static_cast<int>(tick.fraction * (kLegendBarWidth - 1));
-        painter.drawLine(x, barTop + kLegendBarHeight, x, barTop + kLegendBarHeight + 3);
-        painter.drawText(QRect(x - 20, barTop + kLegendBarHeight + 4, 40, 12), Qt::AlignCenter,
-                         tick.label);
-    }
-    const int unitLeft = kGridLeft + kLegendBarWidth + 24;
+    scale.paintBar(painter, QPoint(kGridLeft, barTop));
+    const int unitLeft = kGridLeft + HeatMapScale::kBarWidth + 24;
     painter.drawText(QRect(unitLeft, barTop - 2, 140, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      scale.unit());
     const bool margins = kind == HeatMapKind::Margin;

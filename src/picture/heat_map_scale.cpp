@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QLinearGradient>
+#include <QPainter>
+
 #include "path/report.h"
 #include "picture/colour_maps.h"
 
@@ -38,6 +41,9 @@ HeatMapScale::HeatMapScale(HeatMapKind kind, const PathGrid& grid, MarginScale m
             std::log10(static_cast<double>(std::max(busiestCount(grid), kSmallestBusiestCount)));
     }
 }
+
+HeatMapScale::HeatMapScale(MarginScale margins)
+    : kind_(HeatMapKind::Margin), low_(margins.low), high_(margins.high) {}
 
 double HeatMapScale::fractionOf(double value) const {
     return (value - low_) / (high_ - low_);
@@ -103,6 +109,22 @@ std::vector<HeatMapScale::Tick> HeatMapScale::ticks() const {
 QString HeatMapScale::unit() const {
     return kind_ == HeatMapKind::Margin ? QStringLiteral("dB above the threshold")
                                         : QStringLiteral("spots (log scale)");
+}
+
+void HeatMapScale::paintBar(QPainter& painter, QPoint topLeft) const {
+    // A gradient, not a strip per pixel, keeps the SVG small.
+    constexpr int kStops = 40;
+    const int left = topLeft.x();
+    const int bottom = topLeft.y() + kBarHeight;
+    QLinearGradient bar(left, 0, left + kBarWidth, 0);
+    for (int stop = 0; stop <= kStops; ++stop)
+        bar.setColorAt(stop / double(kStops), colourAt(stop / double(kStops)));
+    painter.fillRect(QRect(topLeft, QSize(kBarWidth, kBarHeight)), bar);
+    for (const Tick& tick : ticks()) {
+        const int x = left + static_cast<int>(tick.fraction * (kBarWidth - 1));
+        painter.drawLine(x, bottom, x, bottom + 3);
+        painter.drawText(QRect(x - 20, bottom + 4, 40, 12), Qt::AlignCenter, tick.label);
+    }
 }
 
 QString ShortCount(int64_t count) {

@@ -4,23 +4,29 @@
 #include <vector>
 
 #include <QColor>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include "path/matcher.h"
 #include "picture/margin_scale.h"
 
+class QPainter;
+
 enum class HeatMapKind { Margin, Count };
 
-// How one heat map turns a cell into a colour and a text. Margins use the
+// How a picture turns a cell into a colour and a text. Margins use the
 // diverging map over a fixed MarginScale, centred on 0 dB and clipped at its
 // ends; a cell with fewer than 4 spots has no average and no colour: "no
 // data", as the report's hyphen. Counts use viridis over log10 of the count
 // from 1 spot to the busiest cell (at least 10); every count of 1 or more
-// has a colour, and a cell without spots is left empty.
+// has a colour, and a cell without spots is left empty. The margin heat map
+// and the seasonal picture share the margin scale, legend and all.
 class HeatMapScale {
 public:
     HeatMapScale(HeatMapKind kind, const PathGrid& grid, MarginScale margins = {});
+    // The margin scale, which needs no grid.
+    explicit HeatMapScale(MarginScale margins);
 
     // The cell's colour; none for "no data" (margins) or no spots (counts).
     std::optional<QColor> colour(const PathCell& cell) const;
@@ -38,11 +44,17 @@ public:
     };
     std::vector<Tick> ticks() const;
     QString unit() const;
+    // A value of the bar (dB, or log10 of spots) as a colour.
+    QColor colourOf(double value) const;
+
+    // The legend's bar: kBarWidth x kBarHeight pixels from `topLeft`, its
+    // ticks and their labels below it, in the painter's pen and font.
+    static constexpr int kBarWidth = 240;
+    static constexpr int kBarHeight = 10;
+    void paintBar(QPainter& painter, QPoint topLeft) const;
 
 private:
     double fractionOf(double value) const;
-    // A value of the bar (dB, or log10 of spots) as a colour.
-    QColor colourOf(double value) const;
 
     HeatMapKind kind_;
     double low_; // dB, or log10 of spots

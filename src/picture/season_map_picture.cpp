@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include <QLinearGradient>
 #include <QPainter>
 
 #include "path/range_export.h"
 #include "path/report.h"
-#include "picture/colour_maps.h"
 #include "picture/drawing.h"
 #include "picture/heat_map_picture.h"
 
@@ -24,9 +22,6 @@ constexpr int kHourRow = 12;
 constexpr int kPanelGap = 14;
 constexpr int kPanelsPerRow = 3;
 constexpr int kLegendHeight = 44;
-constexpr int kLegendBarWidth = 240;
-constexpr int kLegendBarHeight = 10;
-constexpr int kLegendStops = 40;
 constexpr int kPanelWidth = kLabelWidth + kHourCount * kCellWidth;
 
 constexpr QRgb kBackground = 0xffffff;
@@ -35,8 +30,9 @@ constexpr QRgb kMissing = 0xa8a8a8;
 
 } // namespace
 
-SeasonMapPicture::SeasonMapPicture(const PathSettings& settings, const RangeAnswer& answer)
-    : settings_(settings), answer_(answer) {}
+SeasonMapPicture::SeasonMapPicture(const PathSettings& settings, const RangeAnswer& answer,
+                                   MarginScale margins)
+    : settings_(settings), answer_(answer), scale_(margins) {}
 
 int SeasonMapPicture::rows() const {
     return answer_.to.key() - answer_.from.key() + 1;
@@ -72,8 +68,8 @@ QColor SeasonMapPicture::missingColour() {
     return QColor(kMissing);
 }
 
-QColor SeasonMapPicture::marginColour(int64_t margin) {
-    return DivergingColour(static_cast<double>(margin) / kScaleDb);
+QColor SeasonMapPicture::marginColour(int64_t margin, MarginScale margins) {
+    return HeatMapScale(margins).colourOf(static_cast<double>(margin));
 }
 
 PictureTip SeasonMapPicture::tipAt(QPoint point) const {
@@ -160,9 +156,9 @@ void SeasonMapPicture::paintPanel(QPainter& painter, int bandIndex) const {
             continue;
         }
         for (int hour = 0; hour < kHourCount; ++hour) {
-            const std::optional<int64_t> margin = CellMargin(held->grid.at(hour, bandIndex));
+            const std::optional<QColor> colour = scale_.colour(held->grid.at(hour, bandIndex));
             const QRect cell = cellRect(row, hour, bandIndex).adjusted(0, 0, -1, -1);
-            painter.fillRect(cell, margin ? marginColour(*margin) : noDataColour());
+            painter.fillRect(cell, colour ? *colour : noDataColour());
         }
     }
 }
@@ -170,23 +166,13 @@ void SeasonMapPicture::paintPanel(QPainter& painter, int bandIndex) const {
 void SeasonMapPicture::paintLegend(QPainter& painter) const {
     const int barTop = size().height() - kMargin - kLegendHeight + 8;
     const int left = kMargin + kLabelWidth;
-    QLinearGradient bar(left, 0, left + kLegendBarWidth, 0);
-    for (int stop = 0; stop <= kLegendStops; ++stop)
-        bar.setColorAt(stop / double(kLegendStops),
-                       DivergingColour(stop * 2.0 / kLegendStops - 1.0));
-    painter.fillRect(QRect(left, barTop, kLegendBarWidth, kLegendBarHeight), bar);
     painter.setPen(QColor(kInk));
     painter.setFont(PictureFont(10));
-    for (int db = -kScaleDb; db <= kScaleDb; db += 10) {
-        const int x = left + (db + kScaleDb) * (kLegendBarWidth - 1) / (2 * kScaleDb);
-        painter.drawLine(x, barTop + kLegendBarHeight, x, barTop + kLegendBarHeight + 3);
-        painter.drawText(QRect(x - 20, barTop + kLegendBarHeight + 4, 40, 12), Qt::AlignCenter,
-                         QString::number(db));
-    }
-    int x = left + kLegendBarWidth + 16;
+    scale_.paintBar(painter, QPoint(left, barTop));
+    int x = left + HeatMapScale::kBarWidth + 16;
     painter.drawText(QRect(x, barTop - 2, 160, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("dB above threshold"));
-    x += 130;
+                     scale_.unit());
+    x += 150;
     for (const auto& [colour, text] :
          {std::pair{noDataColour(), QStringLiteral("no data (fewer than 4 spots)")},
           std::pair{missingColour(), QStringLiteral("month missing")}}) {

@@ -17,26 +17,23 @@ class QPainter;
 // The seasonal picture of a range of months: one panel per band (160 m
 // first, three to a row), each with the range's months as rows (oldest at
 // the top) and the 24 UTC hours as columns, a cell coloured by its mean
-// margin as the report prints it. Every panel of every picture shares one
-// fixed scale, so that colours compare across bands, ranges and paths.
-// Cells with fewer than 4 spots are grey ("no data"), as in the heat maps;
-// a month the source does not hold is a grey row marked "missing".
+// margin as the report prints it. Every panel shares the margin heat map's
+// fixed scale and legend (HeatMapScale), so that colours compare across
+// bands, ranges, paths and the two kinds of picture. Cells with fewer than
+// 4 spots are grey ("no data"), as in the heat maps; a month the source
+// does not hold is a grey row marked "missing".
 class SeasonMapPicture {
 public:
-    // The fixed margin scale: -kScaleDb dB (red) to +kScaleDb dB (blue); a
-    // margin beyond it takes the colour of its end.
-    static constexpr int kScaleDb = MarginScale{}.high; // the heat maps' own default
-    static_assert(MarginScale{}.low == -kScaleDb, "the seasonal scale is symmetric");
-
-    SeasonMapPicture(const PathSettings& settings, const RangeAnswer& answer);
+    SeasonMapPicture(const PathSettings& settings, const RangeAnswer& answer,
+                     MarginScale margins = {});
 
     QSize size() const;
     // The cell of the month in row `row` (0: `from`), `hour` and `bandIndex`.
     QRect cellRect(int row, int hour, int bandIndex) const;
     static QColor noDataColour();
     static QColor missingColour();
-    // A margin's colour on the fixed scale.
-    static QColor marginColour(int64_t margin);
+    // A margin's colour on the scale `margins`.
+    static QColor marginColour(int64_t margin, MarginScale margins = {});
 
     // The tooltip at `point` of the picture: the month of the cell there and
     // what it holds, or that the month is missing; else the title.
@@ -56,4 +53,5 @@ private:
 
     PathSettings settings_;
     RangeAnswer answer_;
+    HeatMapScale scale_;
 };

@@ -1,7 +1,8 @@
 // The heat-map picture against the grid it shows: the fixed, clipped margin
 // scale centred on 0 dB, the count scale from a single spot, the text on the
 // darkest and lightest cells, the subtitle's totals, and an SVG that stays
-// well-formed whatever the locator holds.
+// well-formed whatever the locator holds. The seasonal picture keeps the
+// same margin scale and legend.
 
 #include <QTest>
 #include <QXmlStreamReader>
@@ -10,6 +11,7 @@
 #include "picture/colour_maps.h"
 #include "picture/heat_map_picture.h"
 #include "picture/heat_map_scale.h"
+#include "picture/season_map_picture.h"
 
 namespace {
 
@@ -36,6 +38,16 @@ QStringList labels(const HeatMapScale& scale) {
 
 ScanAnswer answer() {
     return {StartupSettings('.'), {}, {}};
+}
+
+// Every text element of an SVG, in order.
+QStringList svgTexts(const QByteArray& svg) {
+    QXmlStreamReader xml(svg);
+    QStringList texts;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+            texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+    return texts;
 }
 
 // The lightest and the darkest grey level (luminance) inside a cell: its
@@ -112,6 +124,39 @@ private slots:
         QCOMPARE(labels(scale), shown);
         QCOMPARE(scale.colourAt(0.0), DivergingColour(-1.0));
         QCOMPARE(scale.colourAt(1.0), DivergingColour(1.0));
+    }
+
+    // The seasonal picture colours its cells and draws its legend over the
+    // heat maps' margin scale, the default one or the one given, its ends
+    // marked as taking everything beyond them.
+    void seasonalPictureOnTheMarginScale_data() {
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<double>("diverging"); // where +15 dB falls on the red-blue map
+        QTest::newRow("default") << -20 << 20 << QStringList{"\u2264-20", "0", "\u2265+20"} << 0.75;
+        QTest::newRow("asymmetric")
+            << -10 << 30 << QStringList{"\u2264-10", "0", "\u2265+30"} << 0.5;
+    }
+
+    void seasonalPictureOnTheMarginScale() {
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QFETCH(QStringList, shown);
+        QFETCH(double, diverging);
+        RangeAnswer range;
+        range.from = range.to = YearMonth{2024, 3};
+        range.months.push_back({range.from, 8, 4, {}});
+        range.months[0].grid.at(6, kBand20m) = marginCell(15);
+        const SeasonMapPicture picture(StartupSettings('.'), range, {low, high});
+
+        const QStringList texts = svgTexts(picture.svg());
+        const auto legend = std::find(texts.begin(), texts.end(), shown.front());
+        QVERIFY2(legend != texts.end(), qPrintable(texts.join(' ')));
+        QCOMPARE(QStringList(legend, legend + shown.size()), shown);
+        QCOMPARE(picture.image().pixelColor(picture.cellRect(0, 6, kBand20m).center()),
+                 DivergingColour(diverging));
+        QCOMPARE(SeasonMapPicture::marginColour(15, {low, high}), DivergingColour(diverging));
     }
 
     // Fewer than 4 spots have no average: "no data" in the margin map only.
