@@ -19,7 +19,7 @@
 # cores the server and the client compete for them. The front's own CPU
 # time counts in neither.
 # Environment: BENCH_CH_RUNS (3; the median counts).
-. "$root/tests/clickhouse/public_copy.sh"
+. "$root/tests/support/clickhouse/public_copy.sh"
 if ! ch_available; then
     printf '\nClickHouse: no server installed (scripts/install-deps --tests); skipped\n'
     return 0

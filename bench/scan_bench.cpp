@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/file_handle.h"
-#include "import/spot_file.h"
 #include "path/scan.h"
+#include "records/spot_file.h"
 
 namespace {
 

@@ -32,9 +32,9 @@
 #include "fuzz_work_dir.h"
 #include "import/archive_shape.h"
 #include "import/csv_import.h"
-#include "import/decompress_ahead.h"
-#include "import/decompressor.h"
-#include "import/gzip_source.h"
+#include "input/decompress_ahead.h"
+#include "input/decompressor.h"
+#include "input/gzip_source.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "fuzz_work_dir.h"
 #include "import/archive_shape.h"
 #include "import/csv_import.h"
-#include "import/decompressor.h"
 #include "import/line_months.h"
+#include "input/decompressor.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "core/errors.h"
 #include "fuzz_check.h"
-#include "import/byte_source.h"
-#include "import/compressed_input.h"
-#include "import/deflate_blocks.h"
-#include "import/deflate_stream.h"
+#include "input/byte_source.h"
+#include "input/compressed_input.h"
+#include "input/deflate_blocks.h"
+#include "input/deflate_stream.h"
 
 namespace {
 

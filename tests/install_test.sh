@@ -7,7 +7,7 @@
 # usage: install_test.sh BUILD_DIR DATA_DIR APP_ID VERSION
 # Environment: CMAKE and CPACK, the build's own cmake and cpack.
 set -u
-. "$(dirname "$0")/check.sh"
+. "$(dirname "$0")/support/check.sh"
 
 build=$1
 data=$2

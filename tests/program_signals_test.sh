@@ -7,7 +7,7 @@
 # is tried in cli_fault_test.sh.)
 # usage: program_signals_test.sh SPOTLANE_CLI [SPOTLANE_WINDOW]
 set -u
-. "$(dirname "$0")/check.sh"
+. "$(dirname "$0")/support/check.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {

@@ -8,7 +8,7 @@
 # With BUILD_DIR (a Ninja build of the project), the targets the script names
 # are checked to exist there (the window's only where the build has it).
 set -u
-. "$(dirname "$0")/check.sh"
+. "$(dirname "$0")/support/check.sh"
 scripts=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

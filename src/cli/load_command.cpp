@@ -16,7 +16,7 @@
 #include "engine/clickhouse_load.h"
 #include "import/archive_shape.h"
 #include "import/big_readln.h"
-#include "import/decompressor.h"
+#include "input/decompressor.h"
 
 namespace {
 

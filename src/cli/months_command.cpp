@@ -7,7 +7,7 @@
 #include "cli/terminal_text.h"
 #include "cli/working_paths.h"
 #include "core/errors.h"
-#include "import/month_add.h"
+#include "library/month_add.h"
 #include "records/month_library.h"
 
 namespace fs = std::filesystem;

@@ -13,10 +13,10 @@
 #include "core/convert.h"
 #include "core/errors.h"
 #include "core/settings.h"
-#include "import/spot_file.h"
 #include "path/grid_export.h"
 #include "path/report.h"
 #include "path/scan.h"
+#include "records/spot_file.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "cli/working_paths.h"
 
 #include "core/errors.h"
-#include "import/spot_file.h"
 #include "path/report.h"
 #include "records/month_library.h"
+#include "records/spot_file.h"
 
 namespace fs = std::filesystem;
 

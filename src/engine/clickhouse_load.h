@@ -7,7 +7,7 @@
 #include "engine/clickhouse_http.h"
 #include "engine/clickhouse_table.h"
 #include "engine/native_block.h"
-#include "import/byte_source.h"
+#include "input/byte_source.h"
 
 // Creates the database and the table when they are missing, with the public
 // archive's columns, time DateTime('UTC') and one partition per UTC month.

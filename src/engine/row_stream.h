@@ -14,7 +14,7 @@
 #include "core/worker_thread.h"
 #include "engine/archive_row.h"
 #include "engine/native_block.h"
-#include "import/byte_source.h"
+#include "input/byte_source.h"
 
 // Reads an archive's lines and hands out their rows, in Native blocks, as a
 // request asks for bytes. The lines are converted on a thread of their own,

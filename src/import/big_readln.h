@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/file_handle.h"
-#include "import/read_ahead.h"
+#include "input/read_ahead.h"
 
 // Reads a large text file line by line through 16384-byte blocks, which are
 // pieces of the chunks a helper thread reads ahead (ReadAhead).

@@ -8,7 +8,7 @@
 #include "import/csv_chunk.h"
 #include "import/csv_line.h"
 #include "import/line_months.h"
-#include "import/spot_file.h"
+#include "records/spot_file.h"
 
 // The records of one chunk's lines, converted before the record that precedes
 // the chunk is known, so that a chunk can be converted while the one before

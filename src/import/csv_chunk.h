@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "import/byte_source.h"
+#include "input/byte_source.h"
 
 // Only this much of a line after its first comma is ever looked at.
 inline constexpr std::size_t kCsvTailLength = 999;

@@ -14,9 +14,9 @@
 #include "import/chunk_records.h"
 #include "import/csv_chunk.h"
 #include "import/csv_line.h"
-#include "import/decompressor.h"
 #include "import/head_tap.h"
 #include "import/verified_lines.h"
+#include "input/decompressor.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "core/progress.h"
 #include "import/big_readln.h"
-#include "import/byte_source.h"
 #include "import/line_months.h"
 #include "import/loose_real.h"
-#include "import/spot_file.h"
+#include "input/byte_source.h"
+#include "records/spot_file.h"
 
 // The CSV is read in chunks of this size, several under way at once. A chunk
 // small enough to stay in the core's own cache between its read (the

@@ -6,8 +6,8 @@
 
 #include "import/csv_chunk.h"
 #include "import/repeated_text.h"
-#include "import/spot_file.h"
 #include "import/spot_time.h"
+#include "records/spot_file.h"
 
 // A time that no line has supplied yet (the buffer starts as zeros, or holds
 // what a scan of a damaged file left) counts as an empty time field does:

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "import/byte_source.h"
+#include "input/byte_source.h"
 
 // Hands on the bytes of another source unchanged, its first `kHeadSize` read
 // ahead and kept: the first line is there, which tells whether the data is a

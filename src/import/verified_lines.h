@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "import/byte_source.h"
 #include "import/line_scan.h"
+#include "input/byte_source.h"
 
 // Hands on the bytes of a compressed source unchanged and counts their lines:
 // all of them, and those that end within the data the source has verified

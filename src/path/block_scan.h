@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "import/spot_file.h"
 #include "path/matcher.h"
 #include "path/region_cache.h"
+#include "records/spot_file.h"
 
 // Records per block: about 1.2 MB, read and evaluated by one thread at a time.
 inline constexpr std::size_t kScanBlockRecords = 65536;

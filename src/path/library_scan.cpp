@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "core/errors.h"
-#include "import/spot_file.h"
 #include "path/block_scan.h"
 #include "path/range_export.h"
 #include "records/month_library.h"
+#include "records/spot_file.h"
 
 namespace fs = std::filesystem;
 

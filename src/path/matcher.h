@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/settings.h"
-#include "import/spot_file.h"
+#include "records/spot_file.h"
 
 // The nine HF bands the grid has rows for, by index 1..9 (stored at 0..8):
 // the record's band code in whole MHz, and the band's name in metres.

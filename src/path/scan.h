@@ -6,8 +6,8 @@
 
 #include "core/progress.h"
 #include "core/settings.h"
-#include "import/spot_file.h"
 #include "path/matcher.h"
+#include "records/spot_file.h"
 
 // What a scan found, besides the grid.
 struct ScanTotals {

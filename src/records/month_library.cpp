@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "import/spot_file.h"
+#include "records/spot_file.h"
 
 namespace fs = std::filesystem;
 

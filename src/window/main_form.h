@@ -6,8 +6,8 @@
 
 #include "core/settings.h"
 #include "import/big_readln.h"
-#include "import/spot_file.h"
 #include "path/matcher.h"
+#include "records/spot_file.h"
 #include "window/window_services.h"
 
 class QLabel;

@@ -28,7 +28,7 @@
 #include "engine/clickhouse_credentials.h"
 #include "engine/clickhouse_range.h"
 #include "engine/clickhouse_table.h"
-#include "import/month_add.h"
+#include "library/month_add.h"
 #include "path/library_scan.h"
 #include "path/range_export.h"
 #include "picture/heat_map_picture.h"

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "import/spot_file.h"
+#include "records/spot_file.h"
 #include "window/about_form.h"
 #include "window/main_form.h"
 #include "window/report_window.h"

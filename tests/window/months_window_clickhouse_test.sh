@@ -7,8 +7,8 @@
 # settings and the cache live in folders of their own.
 # usage: months_window_clickhouse_test.sh WINDOW_TEST SPOTLANE_CLI SPOTLANE_GEN_MONTH
 set -u
-. "$(dirname "$0")/../check.sh"
-. "$(dirname "$0")/../clickhouse/public_copy.sh"
+. "$(dirname "$0")/../support/check.sh"
+. "$(dirname "$0")/../support/clickhouse/public_copy.sh"
 window_test=$1
 cli=$2
 gen=$3

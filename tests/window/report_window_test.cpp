@@ -17,9 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../test_records.h"
-#include "import/spot_file.h"
 #include "picture/heat_map_picture.h"
+#include "records/spot_file.h"
+#include "support/test_records.h"
 #include "window/main_form.h"
 #include "window/report_window.h"
 #include "window/screen_placement.h"
