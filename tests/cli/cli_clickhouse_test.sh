@@ -17,11 +17,7 @@ pictures=$3
 work=$(mktemp -d)
 trap 'ch_stop; rm -rf "$work"' EXIT INT TERM
 
-if ! ch_available; then
-    skip "ClickHouse" "clickhouse-server or clickhouse-client is not installed (scripts/install-deps --tests)"
-    finish
-    exit
-fi
+ch_skip_unless_available
 ch_start "$work" 2 || exit 1
 url0=$(ch_url 0)
 url1=$(ch_url 1)

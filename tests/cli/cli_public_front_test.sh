@@ -13,11 +13,7 @@ gen=$1
 work=$(mktemp -d)
 trap 'public_copy_stop; rm -rf "$work"' EXIT INT TERM
 
-if ! ch_available; then
-    skip "ClickHouse" "clickhouse-server or clickhouse-client is not installed (scripts/install-deps --tests)"
-    finish
-    exit
-fi
+ch_skip_unless_available
 public_copy_start "$work" || exit 1
 "$gen" --lines 3000 --seed 7 --out "$work/month.csv"
 public_copy_fill "$work/month.csv" || echo "FAIL filling wspr.rx"

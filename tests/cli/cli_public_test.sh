@@ -17,11 +17,7 @@ work=$(mktemp -d)
 trap 'public_copy_stop; rm -rf "$work"' EXIT INT TERM
 export XDG_CACHE_HOME=$work/cache
 
-if ! ch_available; then
-    skip "ClickHouse" "clickhouse-server or clickhouse-client is not installed (scripts/install-deps --tests)"
-    finish
-    exit
-fi
+ch_skip_unless_available
 public_copy_start "$work" || exit 1
 
 range_months

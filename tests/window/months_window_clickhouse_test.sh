@@ -16,11 +16,7 @@ work=$(mktemp -d)
 trap 'public_copy_stop; rm -rf "$work"' EXIT INT TERM
 export XDG_CACHE_HOME=$work/cache
 
-if ! ch_available; then
-    skip "ClickHouse" "clickhouse-server or clickhouse-client is not installed (scripts/install-deps --tests)"
-    finish
-    exit
-fi
+ch_skip_unless_available
 public_copy_start "$work" || exit 1
 public_front_start public_break || exit 1
 url="http://127.0.0.1:${ch_http[0]}/"

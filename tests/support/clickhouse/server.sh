@@ -26,6 +26,15 @@ print(s.getsockname()[1])'
 
 ch_available() { [ -x "$ch_server" ] && command -v clickhouse-client >/dev/null; }
 
+# A test (with check.sh) that needs a server ends here, skipped, where none
+# is installed.
+ch_skip_unless_available() {
+    ch_available && return 0
+    skip "ClickHouse" "clickhouse-server or clickhouse-client is not installed (scripts/install-deps --tests)"
+    finish
+    exit
+}
+
 ch_start() { # ch_start DIR N
     local dir=$1 n=$2 i inter
     local -a inters=()
