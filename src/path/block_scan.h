@@ -65,7 +65,9 @@ public:
             const int band = bandIndex_[static_cast<uint8_t>(r.band)];
             if (band != 0) {
                 PathCell& cell = grid.at(r.hour, band);
-                cell.sum += int64_t{r.snr} - r.txDbm + marginOffset_;
+                const int64_t margin = int64_t{r.snr} - r.txDbm + marginOffset_;
+                cell.sum += margin;
+                cell.sumSquares += margin * margin;
                 ++cell.count;
             }
         }

@@ -63,6 +63,7 @@ void AccumulateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid,
         const int64_t margin = adjusted - s.thresh;
         PathCell& cell = grid.at(r.hour, band);
         cell.sum += margin;
+        cell.sumSquares += margin * margin;
         ++cell.count;
     }
     ++matchCount;

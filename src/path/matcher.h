@@ -19,7 +19,8 @@ int BandIndex(int32_t bandCode);
 // Matched spots of one UTC hour and band; 64-bit so that no month overflows.
 struct PathCell {
     int64_t count = 0;
-    int64_t sum = 0; // dB of margin above the threshold
+    int64_t sum = 0;        // dB of margin above the threshold
+    int64_t sumSquares = 0; // squares of those margins, for the cell's spread
 };
 
 class PathGrid {
@@ -45,6 +46,7 @@ public:
             for (std::size_t band = 0; band < kBandCount; ++band) {
                 cells_[hour][band].count += other.cells_[hour][band].count;
                 cells_[hour][band].sum += other.cells_[hour][band].sum;
+                cells_[hour][band].sumSquares += other.cells_[hour][band].sumSquares;
             }
     }
 
