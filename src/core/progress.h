@@ -9,6 +9,9 @@
 // How a long command (import, scan) reports to its front end. The command
 // calls showProgress after every 1000th record and processEvents after every
 // 100,000th; everything else about display belongs to the front end.
+// processEvents comes after every this many thousands of records.
+inline constexpr long long kThousandsPerEvents = 100;
+
 class ProgressSink {
 public:
     virtual ~ProgressSink() = default;

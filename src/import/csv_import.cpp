@@ -24,7 +24,6 @@ constexpr int kRecordsPerProgress = 1000;
 // The helper stores one record per this many bytes of its chunk at most: an
 // archive's lines are ten times as long.
 constexpr std::size_t kBytesPerStoredRecord = 8;
-constexpr int64_t kThousandsPerEvents = 100;
 
 // Closes the reader when the import leaves early; the error on its way out is
 // the one to show, so closing stays quiet.

@@ -22,8 +22,7 @@ public:
     // record dated after the last day; a month of the library is read whole,
     // its order being of no account, and such records are only skipped.
     explicit SpotEvaluator(const PathSettings& s, bool stopAfterLastDay = true)
-        : s_(s), regions_(s), marginOffset_(int64_t{30} + s.dbw - s.thresh),
-          stopAfterLastDay_(stopAfterLastDay) {
+        : s_(s), regions_(s), marginOffset_(MarginOffset(s)), stopAfterLastDay_(stopAfterLastDay) {
         for (int code = -128; code < 128; ++code)
             bandIndex_[static_cast<uint8_t>(code)] = static_cast<int8_t>(BandIndex(code));
     }
@@ -65,9 +64,9 @@ public:
             const int band = bandIndex_[static_cast<uint8_t>(r.band)];
             if (band != 0) {
                 PathCell& cell = grid.at(r.hour, band);
-                const int64_t margin = int64_t{r.snr} - r.txDbm + marginOffset_;
-                cell.sum += margin;
-                cell.sumSquares += margin * margin;
+                const int64_t snr = int64_t{r.snr} - r.txDbm;
+                cell.sum += snr + marginOffset_;
+                cell.snrSquares += snr * snr;
                 ++cell.count;
             }
         }

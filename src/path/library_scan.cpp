@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t kThousandsPerEvents = 100;
 // How often the calling thread, its own months done, tells the other
 // thread's progress while it waits for it; the other thread's end wakes it
 // at once.

@@ -63,7 +63,8 @@ void AccumulateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid,
         const int64_t margin = adjusted - s.thresh;
         PathCell& cell = grid.at(r.hour, band);
         cell.sum += margin;
-        cell.sumSquares += margin * margin;
+        const int64_t snr = int64_t{r.snr} - r.txDbm;
+        cell.snrSquares += snr * snr;
         ++cell.count;
     }
     ++matchCount;

@@ -19,9 +19,19 @@ int BandIndex(int32_t bandCode);
 // Matched spots of one UTC hour and band; 64-bit so that no month overflows.
 struct PathCell {
     int64_t count = 0;
-    int64_t sum = 0;        // dB of margin above the threshold
-    int64_t sumSquares = 0; // squares of those margins, for the cell's spread
+    int64_t sum = 0; // dB of margin above the threshold
+    // The squares of each spot's S/N less its power (snr - txDbm), for the
+    // spread of the cell: a margin is that plus the settings' one offset
+    // (MarginOffset), so the spread is the same, and no square of a value
+    // within +-255 dB can overflow, whatever threshold was set.
+    int64_t snrSquares = 0;
 };
+
+// What the settings add to a spot's snr - txDbm to make its margin:
+// 30 + dbw - thresh.
+inline int64_t MarginOffset(const PathSettings& s) {
+    return int64_t{30} + s.dbw - s.thresh;
+}
 
 class PathGrid {
 public:
@@ -46,7 +56,7 @@ public:
             for (std::size_t band = 0; band < kBandCount; ++band) {
                 cells_[hour][band].count += other.cells_[hour][band].count;
                 cells_[hour][band].sum += other.cells_[hour][band].sum;
-                cells_[hour][band].sumSquares += other.cells_[hour][band].sumSquares;
+                cells_[hour][band].snrSquares += other.cells_[hour][band].snrSquares;
             }
     }
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int64_t kThousandsPerEvents = 100;
 constexpr const char* kBlankProgress = "       ";
 
 // The scan's running totals, fed block by block in file order.
