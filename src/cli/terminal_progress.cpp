@@ -21,6 +21,13 @@ void TerminalProgress::showProgress(std::string_view text) {
         draw();
 }
 
+void TerminalProgress::showStep(std::string_view text) {
+    if (!enabled_)
+        return;
+    pace_.update(text);
+    draw();
+}
+
 // \r and erase-to-end keep the line in place as the text changes length.
 void TerminalProgress::draw() {
     std::fprintf(stderr, "\r%s %s", label_.c_str(), pace_.take().c_str());

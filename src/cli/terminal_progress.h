@@ -18,6 +18,7 @@ public:
     ~TerminalProgress() override; // draws the last text and ends the line
 
     void showProgress(std::string_view text) override;
+    void showStep(std::string_view text) override;
     void processEvents() override {}
 
 private:

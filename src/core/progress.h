@@ -17,6 +17,10 @@ public:
     virtual ~ProgressSink() = default;
     // The ready text for the command's progress field, e.g. "25k  3".
     virtual void showProgress(std::string_view text) = 0;
+    // The text of a step that may last a while (a request to a server): a
+    // front end that draws at a pace draws it at once, since no later text
+    // may come to draw it for the step's whole length.
+    virtual void showStep(std::string_view text) { showProgress(text); }
     // A chance for the front end to handle pending user input. A front end
     // whose user has ended the program meanwhile throws CommandCancelled here.
     virtual void processEvents() = 0;

@@ -12,7 +12,8 @@ namespace {
 
 // The answer's last row: a month no table holds.
 constexpr int kEndMonth = 999999;
-constexpr std::string_view kEndRow = "999999\t9\tend";
+constexpr int kEndCount = 9;
+constexpr std::string_view kEndRow = "999999\t9";
 
 // A number as the statement holds it: every digit a double has.
 std::string real(double value) {
@@ -119,43 +120,93 @@ std::vector<std::string_view> split(std::string_view text, char by) {
     }
 }
 
-// One cell of a month: "sure,hour,band,count,sum,rxhex,txhex".
-void addCell(std::string_view cell, const PathSettings& s, MonthCounts& month) {
-    const std::vector<std::string_view> f = split(cell, ',');
-    if (f.size() != 7)
-        throw AppError::quoting("The ClickHouse server's answer holds '", cell,
+// The 24 numbers of an array as the server writes it: "[1,0,...]".
+std::vector<int64_t> hourNumbers(std::string_view text) {
+    if (!text.starts_with('[') || !text.ends_with(']'))
+        throw AppError::quoting("The ClickHouse server's answer holds '", text,
+                                "' where 24 numbers belong");
+    // The totals of no rows at all hold empty arrays.
+    std::vector<int64_t> values;
+    if (text == "[]")
+        values.resize(static_cast<std::size_t>(kHourCount));
+    else
+        for (const std::string_view value : split(text.substr(1, text.size() - 2), ','))
+            values.push_back(number(value));
+    if (values.size() != static_cast<std::size_t>(kHourCount))
+        throw AppError::quoting("The ClickHouse server's answer holds '", text,
+                                "' where 24 numbers belong");
+    return values;
+}
+
+// One line of cells: month, band, sure, rx and tx locator in hex (empty
+// where sure), the spots, and per UTC hour the spots and their sum of
+// snr - power.
+struct CellLine {
+    int month = 0;
+    int64_t band = 0;
+    bool sure = false;
+    std::string_view rxHex, txHex;
+    int64_t count = 0;
+    std::vector<int64_t> hourCounts, hourSums;
+};
+
+CellLine cellLine(std::string_view line) {
+    const std::vector<std::string_view> f = split(line, '\t');
+    if (f.size() != 8)
+        throw AppError::quoting("The ClickHouse server's answer holds '", line,
                                 "' where a cell belongs");
-    if (number(f[0]) == 0) {
-        const RegionHits rx = regionsOf(unhex(f[5]), s);
-        const RegionHits tx = regionsOf(unhex(f[6]), s);
+    CellLine c;
+    c.month = static_cast<int>(number(f[0]));
+    c.band = number(f[1]);
+    c.sure = number(f[2]) != 0;
+    c.rxHex = f[3];
+    c.txHex = f[4];
+    c.count = number(f[5]);
+    c.hourCounts = hourNumbers(f[6]);
+    c.hourSums = hourNumbers(f[7]);
+    return c;
+}
+
+// Adds a line's spots to its month, deciding here those that came back per
+// locator.
+void addCells(const CellLine& c, const PathSettings& s, MonthCounts& month) {
+    if (!c.sure) {
+        const RegionHits rx = regionsOf(unhex(c.rxHex), s);
+        const RegionHits tx = regionsOf(unhex(c.txHex), s);
         if (!((rx.inRegion1 && tx.inRegion2) || (tx.inRegion1 && rx.inRegion2)))
             return;
     }
-    const int64_t count = number(f[3]);
-    month.matchCount += count;
-    const int band = BandIndex(static_cast<int32_t>(number(f[2])));
-    const int64_t hour = number(f[1]);
-    if (band == 0 || hour < 0 || hour >= kHourCount)
+    month.matchCount += c.count;
+    const int band = BandIndex(static_cast<int32_t>(c.band));
+    if (band == 0)
         return;
-    PathCell& c = month.grid.at(static_cast<int>(hour), band);
-    c.count += count;
-    c.sum += number(f[4]);
+    for (int hour = 0; hour < kHourCount; ++hour) {
+        PathCell& cell = month.grid.at(hour, band);
+        cell.count += c.hourCounts[static_cast<std::size_t>(hour)];
+        cell.sum += c.hourSums[static_cast<std::size_t>(hour)];
+    }
+}
+
+// The text of the error that ended an answer, if the server wrote one.
+std::string errorIn(std::string_view answer) {
+    const std::size_t code = answer.find("Code: ");
+    if (code == std::string_view::npos)
+        return {};
+    return std::string(answer.substr(code, answer.find('\n', code) - code));
 }
 
 } // namespace
 
 namespace {
 
-// Each month's rows (kind 0), the rows of `more` (kind 1), and the end row
-// (kind 9), in order.
-std::string answerOf(const PathTable& table, const std::vector<MonthSpan>& spans,
-                     const std::string& more) {
+// Each month's rows, then the end row.
+std::string monthRowsOf(const PathTable& table, const std::vector<MonthSpan>& spans) {
     const std::string time = ScanColumn(table.columns, "time", "toDateTime(0)");
-    return "SELECT sl_m,sl_k,sl_v FROM (SELECT toYYYYMM(" + time +
-           ",'UTC') AS sl_m,0 AS sl_k,toString(count()) AS sl_v FROM " + table.sql + " WHERE " +
-           rangeCondition(time, spans) + " GROUP BY sl_m" + more + " UNION ALL SELECT toUInt32(" +
-           std::to_string(kEndMonth) +
-           ") AS sl_m,9 AS sl_k,'end' AS sl_v) ORDER BY sl_m,sl_k FORMAT TabSeparated";
+    return "SELECT sl_m,sl_v FROM (SELECT toYYYYMM(" + time +
+           ",'UTC') AS sl_m,count() AS sl_v FROM " + table.sql + " WHERE " +
+           rangeCondition(time, spans) + " GROUP BY sl_m UNION ALL SELECT toUInt32(" +
+           std::to_string(kEndMonth) + ") AS sl_m,toUInt64(" + std::to_string(kEndCount) +
+           ") AS sl_v) ORDER BY sl_m FORMAT TabSeparated";
 }
 
 } // namespace
@@ -197,21 +248,23 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
     const ScanColumns& c = table.columns;
     const std::string time = ScanColumn(c, "time", "toDateTime(0)");
     const std::string range = rangeCondition(time, spans);
-    const std::string monthOf = "toYYYYMM(" + time + ",'UTC') AS sl_m";
     const std::string rxLoc = ScanColumn(c, "rx_loc", "''");
     const std::string txLoc = ScanColumn(c, "tx_loc", "''");
     const double km[2] = {s.km1, s.km2};
-    // Each distinct locator of either column is decided once, not each row:
-    // bit 1 of its class when it may be within region 1 (within the margin
-    // of the edge, or not decoded plainly), 2 when it surely is, 4 and 8 the
-    // same for region 2. Only the locators that may be within one come
-    // back, as two arrays that transform() looks a row's locator up in.
-    // The empty locator is added to them as the class expression decides it
-    // (never decoded: maybe within either region), so that they are never
-    // empty, which transform() refuses; twice there, it is the same twice.
-    // They are those of the months from the first span to the last, so
-    // that the statement does not grow with the spans: a locator's class is
-    // its own, and the months between only add locators no row asks about.
+    // Each distinct locator of a column is decided once, not each row: bit 1
+    // of its class when it may be within region 1 (within the margin of the
+    // edge, or not decoded plainly), 2 when it surely is, 4 and 8 the same
+    // for region 2. Only the locators that may be within one come back, as
+    // two arrays that transform() looks a row's locator up in. The empty
+    // locator is added to them as the class expression decides it (never
+    // decoded: maybe within either region), so that they are never empty,
+    // which transform() refuses; twice there, it is the same twice.
+    // They are those of the months from the first span to the last, so that
+    // the statement does not grow with the spans: a locator's class is its
+    // own, and the months between only add locators no row asks about.
+    // Each column has its own look-up: the server runs a scalar subquery
+    // once for each place the statement names it, and the distinct values
+    // of one column come far sooner than those of both.
     const std::string between = rangeCondition(time, {{spans.front().first, spans.back().last}});
     const LocatorTerms t = locatorTerms("sl_l", "q", s);
     const auto maybe = [&](int i) {
@@ -222,50 +275,58 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
         return "(" + t.plainName + " AND " + t.distanceName[i] +
                "<=" + real(km[i] - kDistanceMargin) + ")";
     };
-    const std::string classes =
-        "WITH (SELECT tuple(arrayPushBack(groupArray(sl_l),''),arrayPushBack(groupArray(sl_c),5)) "
-        "FROM (SELECT sl_l,toUInt8(" +
-        maybe(0) + "+2*" + sure(0) + "+4*" + maybe(1) + "+8*" + sure(1) +
-        ") AS sl_c FROM (SELECT " + rxLoc + " AS sl_l FROM " + table.sql + " WHERE " + between +
-        " UNION ALL SELECT " + txLoc + " AS sl_l FROM " + table.sql + " WHERE " + between +
-        ") GROUP BY sl_l HAVING sl_c>0)) AS sl_q ";
+    const auto classes = [&](const std::string& loc, const char* name) {
+        return "(SELECT "
+               "tuple(arrayPushBack(groupArray(sl_l),''),arrayPushBack(groupArray(sl_c),5)) "
+               "FROM (SELECT " +
+               loc + " AS sl_l,toUInt8(" + maybe(0) + "+2*" + sure(0) + "+4*" + maybe(1) + "+8*" +
+               sure(1) + ") AS sl_c FROM " + table.sql + " WHERE " + between +
+               " GROUP BY sl_l HAVING sl_c>0)) AS " + name;
+    };
     // A row's classes, defined where the condition first asks for them.
-    const auto classOf = [](const std::string& loc, const char* name) {
-        return "(transform(" + loc + ",tupleElement(sl_q,1),tupleElement(sl_q,2),toUInt8(0)) AS " +
-               name + ")";
+    const auto classOf = [](const std::string& loc, const char* lookUp, const char* name) {
+        return "(transform(" + loc + ",tupleElement(" + lookUp + ",1),tupleElement(" + lookUp +
+               ",2),toUInt8(0)) AS " + name + ")";
     };
     const auto has = [](const std::string& locatorClass, int bit) {
         return "bitAnd(" + locatorClass + "," + std::to_string(bit) + ")>0";
     };
-    const std::string maybePath = "((" + has(classOf(rxLoc, "sl_rc"), 1) + " AND " +
-                                  has(classOf(txLoc, "sl_tc"), 4) + ") OR (" + has("sl_tc", 1) +
-                                  " AND " + has("sl_rc", 4) + "))";
+    const std::string maybePath = "((" + has(classOf(rxLoc, "sl_qr", "sl_rc"), 1) + " AND " +
+                                  has(classOf(txLoc, "sl_qt", "sl_tc"), 4) + ") OR (" +
+                                  has("sl_tc", 1) + " AND " + has("sl_rc", 4) + "))";
     const std::string surePath = "((" + has("sl_rc", 2) + " AND " + has("sl_tc", 8) + ") OR (" +
                                  has("sl_tc", 2) + " AND " + has("sl_rc", 8) + "))";
     std::string days;
     if (s.daylo > 1 || s.dayhi < 31)
         days = " AND toDayOfMonth(" + time + ",'UTC') BETWEEN " + std::to_string(s.daylo) +
                " AND " + std::to_string(s.dayhi);
-    const std::string cells =
-        classes + "SELECT " + monthOf + ",toHour(" + time + ",'UTC') AS sl_h," + BandExpression(c) +
-        " AS sl_b," + surePath + " AS sl_sure,if(sl_sure,'',hex(" + rxLoc +
-        ")) AS sl_lr,if(sl_sure,'',hex(" + txLoc + ")) AS sl_lt,count() AS sl_n,sum(toInt64(" +
-        ScanColumn(c, "snr", "0") + ")-toInt64(" + ScanColumn(c, "power", "0") +
-        ")) AS sl_s FROM " + table.sql + " WHERE " + range + days + " AND " + maybePath +
-        " GROUP BY sl_m,sl_h,sl_b,sl_sure,sl_lr,sl_lt";
-    return answerOf(table, spans,
-                    " UNION ALL SELECT sl_m,1 AS sl_k,arrayStringConcat(groupArray(concat("
-                    "toString(sl_sure),',',toString(sl_h),',',toString(sl_b),',',toString(sl_n),"
-                    "',',toString(sl_s),',',sl_lr,',',sl_lt)),';') AS sl_v FROM (" +
-                        cells + ") GROUP BY sl_m");
+    // One line per month, band and (for the rows not surely on the path)
+    // pair of locators, its hours as arrays, so that even twenty years of
+    // cells stay far below a cap on a result's rows. The server's version
+    // lets a lambda see no column, so each row's hour and value come in as
+    // arrays of 24 alike. The totals line that WITH TOTALS adds counts every
+    // row aggregated, which a cut answer's lines do not add up to.
+    const std::string hour = "toHour(" + time + ",'UTC')";
+    const std::string value =
+        "toInt64(" + ScanColumn(c, "snr", "0") + ")-toInt64(" + ScanColumn(c, "power", "0") + ")";
+    return "WITH " + classes(rxLoc, "sl_qr") + "," + classes(txLoc, "sl_qt") + " SELECT toYYYYMM(" +
+           time + ",'UTC') AS sl_m," + BandExpression(c) + " AS sl_b," + surePath +
+           " AS sl_sure,if(sl_sure,'',hex(" + rxLoc + ")) AS sl_lr,if(sl_sure,'',hex(" + txLoc +
+           ")) AS sl_lt,count() AS sl_n,"
+           "sumForEach(arrayMap((i,h)->toUInt64(i=h),range(24) AS sl_r,arrayResize([" +
+           hour + "],24," + hour +
+           ") AS sl_hh)) AS sl_hn,"
+           "sumForEach(arrayMap((i,h,v)->if(i=h,v,0),sl_r,sl_hh,arrayResize([" +
+           value + "],24," + value + "))) AS sl_hs FROM " + table.sql + " WHERE " + range + days +
+           " AND " + maybePath +
+           " GROUP BY sl_m,sl_b,sl_sure,sl_lr,sl_lt WITH TOTALS FORMAT TabSeparated";
 }
 
 std::string MonthRowsSql(const PathTable& table, const std::vector<MonthSpan>& spans) {
-    return answerOf(table, spans, "");
+    return monthRowsOf(table, spans);
 }
 
-std::optional<std::map<int, MonthCounts>>
-ReadPathAnswer(std::string_view answer, const PathSettings& s, std::string& error) {
+std::optional<std::map<int, int64_t>> ReadMonthRows(std::string_view answer, std::string& error) {
     error.clear();
     // Whole only with the end row last: a limit on the result's rows or
     // bytes cuts an ordered answer before it, and an error the server meets
@@ -277,30 +338,60 @@ ReadPathAnswer(std::string_view answer, const PathSettings& s, std::string& erro
     const std::string_view last =
         body.substr(lastLine == std::string_view::npos ? 0 : lastLine + 1);
     if (last != kEndRow) {
-        const std::size_t code = answer.find("Code: ");
-        if (code != std::string_view::npos)
-            error = std::string(answer.substr(code, answer.find('\n', code) - code));
+        error = errorIn(answer);
         return std::nullopt;
     }
-    std::map<int, MonthCounts> months;
+    std::map<int, int64_t> months;
     for (const std::string_view line :
          split(body.substr(0, lastLine == std::string_view::npos ? 0 : lastLine), '\n')) {
         if (line.empty())
             continue;
         const std::vector<std::string_view> f = split(line, '\t');
-        if (f.size() != 3)
+        if (f.size() != 2)
             throw AppError::quoting("The ClickHouse server's answer holds '", line,
                                     "' where a month belongs");
-        const int key = static_cast<int>(number(f[0]));
-        MonthCounts& month = months[key];
-        month.month = key;
-        if (number(f[1]) == 0) {
-            month.recordsRead = number(f[2]);
-        } else {
-            for (const std::string_view cell : split(f[2], ';'))
-                if (!cell.empty())
-                    addCell(cell, s, month);
+        months[static_cast<int>(number(f[0]))] = number(f[1]);
+    }
+    return months;
+}
+
+std::optional<std::map<int, MonthCounts>>
+ReadPathAnswer(std::string_view answer, const PathSettings& s, std::string& error) {
+    error.clear();
+    // Whole only when its lines add up to its totals line, which follows an
+    // empty line: a limit on the result's rows cuts lines away or the totals
+    // with them, and an error the server meets while it streams follows the
+    // lines it had sent.
+    std::string_view body = answer;
+    if (body.ends_with('\n'))
+        body.remove_suffix(1);
+    const std::size_t totalsStart = body.rfind('\n');
+    const bool framed = totalsStart != std::string_view::npos &&
+                        (totalsStart == 0 || body[totalsStart - 1] == '\n');
+    std::optional<CellLine> totals;
+    if (framed && errorIn(answer).empty()) {
+        try {
+            totals = cellLine(body.substr(totalsStart + 1));
+        } catch (const AppError&) {
+            // the answer ends within a line: cut there
         }
+    }
+    std::vector<CellLine> lines;
+    int64_t spots = 0;
+    if (totals && totalsStart > 0)
+        for (const std::string_view line : split(body.substr(0, totalsStart - 1), '\n')) {
+            lines.push_back(cellLine(line));
+            spots += lines.back().count;
+        }
+    if (!totals || spots != totals->count) {
+        error = errorIn(answer);
+        return std::nullopt;
+    }
+    std::map<int, MonthCounts> months;
+    for (const CellLine& line : lines) {
+        MonthCounts& month = months[line.month];
+        month.month = line.month;
+        addCells(line, s, month);
     }
     return months;
 }

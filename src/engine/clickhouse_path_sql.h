@@ -55,12 +55,14 @@ struct PathTable {
     bool prewhere = false; // the engine reads a PREWHERE condition's columns first
 };
 
-// One statement for the months of `spans`: each month's rows, and its cells
-// on the path. Its answer ends with a row that only a whole answer has.
+// One statement for the months of `spans`: their cells on the path, per
+// month, band and hour, with a totals line that only a whole answer adds up
+// to. The months' rows come apart (MonthRowsSql).
 std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
                     const PathSettings& settings);
 
-// The same answer without cells: only each month's rows.
+// The rows of each month of `spans` that has any. Its answer ends with a row
+// that only a whole answer has.
 std::string MonthRowsSql(const PathTable& table, const std::vector<MonthSpan>& spans);
 
 // A month's answer before the settings' power and threshold: cells hold the
@@ -72,9 +74,16 @@ struct MonthCounts {
     PathGrid grid; // sums of snr - power
 };
 
-// The months of an answer of PathSql, the cells that came back per locator
-// decided by LocatorRegions; nothing when the answer is not whole (no end
-// row: cut short by a limit on its rows or bytes, or ended by an error,
-// whose text is then in `error`). Fails on an answer of another form.
+// The rows per month (YYYYMM) of an answer of MonthRowsSql; nothing when the
+// answer is not whole (no end row: cut short by a limit on its rows or
+// bytes, or ended by an error, whose text is then in `error`). Fails on an
+// answer of another form.
+std::optional<std::map<int, int64_t>> ReadMonthRows(std::string_view answer, std::string& error);
+
+// The months of an answer of PathSql with a path cell (records read left at
+// 0), the cells that came back per locator decided by LocatorRegions;
+// nothing when the answer is not whole (its lines short of its totals line,
+// or ended by an error, whose text is then in `error`). Fails on an answer
+// of another form.
 std::optional<std::map<int, MonthCounts>>
 ReadPathAnswer(std::string_view answer, const PathSettings& settings, std::string& error);

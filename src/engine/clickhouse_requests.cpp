@@ -24,17 +24,7 @@ ClickHouseRequests::ClickHouseRequests(const ClickHouseServer& server, RequestMa
 void ClickHouseRequests::show(const std::string& text) {
     if (!manners_.progress)
         return;
-    // A front end draws at its pace and keeps a text that comes sooner for
-    // later: a step's text shown just after the last would wait undrawn
-    // through the whole request it names.
-    using Clock = std::chrono::steady_clock;
-    if (lastShown_) {
-        const Clock::duration since = Clock::now() - *lastShown_;
-        if (since < ProgressPace::kDefaultInterval * 2)
-            std::this_thread::sleep_for(ProgressPace::kDefaultInterval * 2 - since);
-    }
-    lastShown_ = Clock::now();
-    manners_.progress->showProgress(text);
+    manners_.progress->showStep(text);
     manners_.progress->processEvents();
 }
 

@@ -55,5 +55,4 @@ private:
     RequestManners manners_;
     bool readOnly_ = false;
     std::optional<std::chrono::steady_clock::time_point> lastEnd_;
-    std::optional<std::chrono::steady_clock::time_point> lastShown_;
 };

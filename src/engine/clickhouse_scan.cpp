@@ -1,8 +1,11 @@
 #include "engine/clickhouse_scan.h"
 
 #include <ctime>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/year_month.h"
@@ -35,33 +38,33 @@ int currentUtcMonth() {
     return (utc.tm_year + 1900) * 100 + utc.tm_mon + 1;
 }
 
-class MonthAsker {
+// Asks for months in as few statements as the URL's length and the
+// server's limits on results allow: a statement too long, or an answer cut
+// short, is asked again as two halves of its months.
+template <typename Answer> class MonthAsker {
 public:
-    // With `rowsOnly`, the months' rows without their cells.
-    MonthAsker(ClickHouseRequests& requests, const PathTable& table, const PathSettings& s,
-               bool rowsOnly = false)
-        : requests_(requests), table_(table), s_(s), rowsOnly_(rowsOnly) {}
+    using Statement = std::function<std::string(const std::vector<MonthSpan>&)>;
+    using Reader = std::function<std::optional<Answer>(std::string_view, std::string&)>;
+    MonthAsker(ClickHouseRequests& requests, std::string what, Statement statement, Reader reader)
+        : requests_(requests), what_(std::move(what)), statement_(std::move(statement)),
+          reader_(std::move(reader)) {}
 
-    // The answers of `months` (YYYYMM, in order), in as few statements as the
-    // URL's length and the server's limits on results allow.
-    void ask(const std::vector<int>& months, std::map<int, MonthCounts>& into) {
+    // The answers of `months` (YYYYMM, in order) merged into `into`.
+    void ask(const std::vector<int>& months, Answer& into) {
         if (months.empty())
             return;
-        const std::vector<MonthSpan> spans = MonthSpans(months);
-        const std::string sql =
-            rowsOnly_ ? MonthRowsSql(table_, spans) : PathSql(table_, spans, s_);
+        const std::string sql = statement_(MonthSpans(months));
         if (months.size() > 1 && ClickHouseGetUrlBytes(requests_.server(), sql) > kUrlBytes)
             return halves(months, into);
-        const HttpReply reply =
-            requests_.ask(sql, (rowsOnly_ ? "the rows of " : "") + monthsText(months));
+        const HttpReply reply = requests_.ask(sql, what_ + monthsText(months));
         const int code = ClickHouseErrorCode(reply.body);
         const bool overLimit = IsResultLimitCode(code);
         if (reply.status != 200 && !overLimit)
             ThrowClickHouseFailure(requests_.server(), reply);
         std::string error;
-        std::optional<std::map<int, MonthCounts>> answer;
+        std::optional<Answer> answer;
         if (reply.status == 200)
-            answer = ReadPathAnswer(reply.body, s_, error);
+            answer = reader_(reply.body, error);
         if (answer) {
             into.merge(*answer);
             return;
@@ -80,16 +83,16 @@ public:
     }
 
 private:
-    void halves(const std::vector<int>& months, std::map<int, MonthCounts>& into) {
+    void halves(const std::vector<int>& months, Answer& into) {
         const auto middle = months.begin() + static_cast<std::ptrdiff_t>(months.size() / 2);
         ask({months.begin(), middle}, into);
         ask({middle, months.end()}, into);
     }
 
     ClickHouseRequests& requests_;
-    const PathTable& table_;
-    const PathSettings& s_;
-    bool rowsOnly_;
+    std::string what_;
+    Statement statement_;
+    Reader reader_;
 };
 
 std::vector<int> monthsFrom(int from, int to) {
@@ -99,15 +102,35 @@ std::vector<int> monthsFrom(int from, int to) {
     return months;
 }
 
-// The rows each month of the range holds now, for the months a cache keeps.
+// The rows each month of the range holds now.
 std::map<int, int64_t> rowCounts(ClickHouseRequests& requests, const PathTable& table,
                                  const std::vector<int>& months) {
-    std::map<int, MonthCounts> answer;
-    MonthAsker(requests, table, PathSettings{}, true).ask(months, answer);
     std::map<int, int64_t> counts;
-    for (const auto& [month, m] : answer)
-        counts[month] = m.recordsRead;
+    MonthAsker<std::map<int, int64_t>>(
+        requests, "the rows of ",
+        [&](const std::vector<MonthSpan>& spans) { return MonthRowsSql(table, spans); },
+        ReadMonthRows)
+        .ask(months, counts);
     return counts;
+}
+
+// The path cells of `months`, each with the rows `counts` gives it.
+void askCells(ClickHouseRequests& requests, const PathTable& table, const PathSettings& s,
+              const std::vector<int>& months, const std::map<int, int64_t>& counts,
+              std::map<int, MonthCounts>& into) {
+    std::map<int, MonthCounts> cells;
+    MonthAsker<std::map<int, MonthCounts>>(
+        requests, "", [&](const std::vector<MonthSpan>& spans) { return PathSql(table, spans, s); },
+        [&](std::string_view answer, std::string& error) {
+            return ReadPathAnswer(answer, s, error);
+        })
+        .ask(months, cells);
+    for (const int month : months) {
+        MonthCounts& m = into[month];
+        m = cells[month];
+        m.month = month;
+        m.recordsRead = counts.at(month);
+    }
 }
 
 } // namespace
@@ -143,36 +166,36 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
     const std::vector<int> range = monthsFrom(fromMonth, toMonth);
     const int current = currentUtcMonth();
     std::map<int, MonthCounts> months;
-    std::vector<int> asked = range;
+    bool answered = false;
     if (!requests.readOnly()) {
         try {
             requests.show("asking for " + monthsText(range));
             months = ExternalDataScan(server, table, pathTable.columns, fromMonth, toMonth, s);
-            asked.clear();
+            answered = true;
         } catch (const ExternalDataRefused&) {
             months.clear();
         }
-    } else if (cached) {
-        std::map<int, MonthCounts> kept = cache.load();
-        std::erase_if(kept, [&](const auto& m) {
-            return m.first < fromMonth || m.first > toMonth || m.first >= current;
-        });
-        if (!kept.empty()) {
-            const std::map<int, int64_t> counts = rowCounts(requests, pathTable, range);
-            asked.clear();
-            for (const int month : range) {
-                const auto found = kept.find(month);
-                const auto now = counts.find(month);
-                if (now == counts.end())
-                    continue; // no rows: nothing to ask
-                if (found != kept.end() && found->second.recordsRead == now->second)
-                    months[month] = found->second;
-                else
-                    asked.push_back(month);
-            }
-        }
     }
-    MonthAsker(requests, pathTable, s).ask(asked, months);
+    if (!answered) {
+        // The months' rows first: only months with rows are asked for, and
+        // a past month the cache keeps is taken from it while the server
+        // still counts its rows as then.
+        const std::map<int, int64_t> counts = rowCounts(requests, pathTable, range);
+        std::map<int, MonthCounts> kept;
+        if (cached)
+            kept = cache.load();
+        std::vector<int> asked;
+        for (const auto& [month, rows] : counts) {
+            if (month < fromMonth || month > toMonth)
+                continue;
+            const auto found = kept.find(month);
+            if (month < current && found != kept.end() && found->second.recordsRead == rows)
+                months[month] = found->second;
+            else
+                asked.push_back(month);
+        }
+        askCells(requests, pathTable, s, asked, counts, months);
+    }
     if (requests.readOnly()) {
         std::map<int, MonthCounts> all = cache.load();
         for (const auto& [month, m] : months)

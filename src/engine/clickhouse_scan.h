@@ -27,11 +27,11 @@ struct ClickHouseScanOptions {
 // without external data, which every server serves: first DESCRIBE TABLE
 // (the columns, where a read-only user sees no system tables; it also tells
 // whether the user may change settings, by a setting that changes nothing
-// for one who may), then one statement for the months (see PathSql), whose
-// answer is taken only when it is whole: a cut one is asked again as two
-// halves of its months. A read-only server's past months come from the cache
-// while it still counts their rows as then (one request more, for the
-// counts). Months without rows are left out. The day range of `settings`
+// for one who may), then the months' row counts (MonthRowsSql) and one
+// statement for the cells of the months with rows (PathSql), each answer
+// taken only when it is whole: a cut one is asked again as two halves of its
+// months. A read-only server's past months come from the cache while it
+// still counts their rows as then. Months without rows are left out. The day range of `settings`
 // applies within each month. Fails as ScanColumnsOf and ClickHouseRequests
 // do; "Table DB.T does not exist on the ClickHouse server"; "The ClickHouse
 // server at URL cut its answer short even for the single month YYYY-MM".

@@ -69,7 +69,7 @@ library=$work/lib2 compare "a cached month grown since" --from 2020-01 --to 2020
 ch_client 0 --query "ALTER TABLE wspr.rx DELETE WHERE id >= 3500000000"
 
 # The current UTC month still grows: it is asked again on a repeat, never
-# taken from the cache.
+# taken from the cache (the columns, the months' rows, its cells).
 now=$(date -u +%Y-%m)
 "$gen" --month "$now" --lines 3000 --seed 21 --out "$work/now.csv"
 mkdir -p "$work/lib3"
@@ -77,7 +77,7 @@ mkdir -p "$work/lib3"
 public_copy_fill "$work/now.csv"
 library=$work/lib3 compare "the current month" --from "$now" --to "$now"
 library=$work/lib3 compare "the current month again" --from "$now" --to "$now"
-check "the current month again: asked again" "2 yes" \
+check "the current month again: asked again" "3 yes" \
     "$scan_requests $(tail -1 "$front_log" | grep -q "sl_sure" && echo yes)"
 # A month where no locator may be within either region: none to look up.
 library=$work/lib3 compare "the current month, a path without spots" --from "$now" --to "$now" \

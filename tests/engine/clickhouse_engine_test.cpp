@@ -191,34 +191,66 @@ TEST(ClickHousePathSqlTest, OnlyNumbersWeProducedEnterTheStatement) {
     EXPECT_EQ(spans[0].last, 202001);
 }
 
-// An answer is taken only with its end row last: cut after any row, or
-// ended by an error the server met while it streamed, it is none.
+// Hours as the server writes them: `count` spots at `hour`, `sum` their
+// snr - power.
+std::string hourArrays(int hour, int64_t count, int64_t sum) {
+    std::string counts, sums;
+    for (int h = 0; h < 24; ++h) {
+        counts += (h ? "," : "") + std::to_string(h == hour ? count : 0);
+        sums += (h ? "," : "") + std::to_string(h == hour ? sum : 0);
+    }
+    return "[" + counts + "]\t[" + sums + "]";
+}
+
+// A cells answer is taken only when its lines add up to the totals line
+// after them; cut after any line, or ended by an error the server met while
+// it streamed, it is none. The months' rows are taken only with their end
+// row last.
 TEST(ClickHousePathAnswerTest, OnlyAWholeAnswerIsTaken) {
     const PathSettings s = pathOf("FN42", "JO62", 500);
-    const std::string whole = "202001\t0\t7\n"
-                              "202001\t1\t1,3,14,2,-40,,\n"
-                              "202003\t0\t5\n"
-                              "999999\t9\tend\n";
+    const std::string whole = "202001\t14\t1\t\t\t2\t" + hourArrays(3, 2, -40) + "\n" +
+                              "202003\t7\t1\t\t\t1\t" + hourArrays(23, 1, 5) + "\n" + "\n" +
+                              "0\t0\t0\t\t\t3\t" + hourArrays(3, 3, -35) + "\n";
     std::string error;
     const auto months = ReadPathAnswer(whole, s, error);
     ASSERT_TRUE(months);
     EXPECT_EQ(months->size(), 2u);
-    EXPECT_EQ(months->at(202001).recordsRead, 7);
     EXPECT_EQ(months->at(202001).matchCount, 2);
     EXPECT_EQ(months->at(202001).grid.at(3, BandIndex(14)).sum, -40);
-    EXPECT_EQ(months->at(202003).matchCount, 0);
+    EXPECT_EQ(months->at(202001).grid.at(3, BandIndex(14)).count, 2);
+    EXPECT_EQ(months->at(202003).grid.at(23, BandIndex(7)).sum, 5);
     for (std::size_t cut = whole.find('\n'); cut + 1 < whole.size();
          cut = whole.find('\n', cut + 1)) {
         EXPECT_FALSE(ReadPathAnswer(whole.substr(0, cut + 1), s, error)) << cut;
         EXPECT_EQ(error, "");
     }
+    EXPECT_FALSE(ReadPathAnswer(whole.substr(0, whole.size() - 20), s, error)); // within a line
     EXPECT_FALSE(ReadPathAnswer("", s, error));
-    EXPECT_FALSE(ReadPathAnswer("202001\t0\t7\nCode: 241, e.displayText() = DB::Exception: "
-                                "Memory limit exceeded\n",
+    EXPECT_FALSE(ReadPathAnswer("202001\t14\t1\t\t\t2\t" + hourArrays(3, 2, -40) +
+                                    "\nCode: 241, e.displayText() = DB::Exception: "
+                                    "Memory limit exceeded\n",
                                 s, error));
     EXPECT_EQ(error, "Code: 241, e.displayText() = DB::Exception: Memory limit exceeded");
-    EXPECT_TRUE(ReadPathAnswer("999999\t9\tend", s, error)->empty());
-    EXPECT_EQ(MessageOf([&] { ReadPathAnswer("202001\t0\tseven\n999999\t9\tend\n", s, error); }),
+    EXPECT_TRUE(ReadPathAnswer("\n0\t0\t0\t\t\t0\t[]\t[]\n", s, error)->empty()); // no cells
+    EXPECT_EQ(MessageOf([&] {
+                  ReadPathAnswer("202001\t14\t1\t\t\t2\t[1]\t[2]\n\n0\t0\t0\t\t\t2\t" +
+                                     hourArrays(0, 2, 0),
+                                 s, error);
+              }),
+              "The ClickHouse server's answer holds '[1]' where 24 numbers belong");
+
+    const std::string rows = "202001\t7\n202003\t5\n999999\t9\n";
+    const auto counts = ReadMonthRows(rows, error);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(*counts, (std::map<int, int64_t>{{202001, 7}, {202003, 5}}));
+    for (std::size_t cut = rows.find('\n'); cut + 1 < rows.size(); cut = rows.find('\n', cut + 1))
+        EXPECT_FALSE(ReadMonthRows(rows.substr(0, cut + 1), error)) << cut;
+    EXPECT_FALSE(ReadMonthRows("202001\t7\nCode: 241, e.displayText() = DB::Exception: "
+                               "Memory limit exceeded\n",
+                               error));
+    EXPECT_EQ(error, "Code: 241, e.displayText() = DB::Exception: Memory limit exceeded");
+    EXPECT_TRUE(ReadMonthRows("999999\t9", error)->empty());
+    EXPECT_EQ(MessageOf([&] { ReadMonthRows("202001\tseven\n999999\t9\n", error); }),
               "The ClickHouse server's answer holds 'seven' where a number belongs");
 }
 
@@ -249,8 +281,9 @@ TEST(ClickHousePathAnswerTest, CellsNearAnEdgeAreDecidedByTheLocalTest) {
         {"JO62", "FN42a", 0},    // 5 characters decode to nothing
     };
     for (const auto& c : cases) {
-        const std::string answer = "202001\t0\t9\n202001\t1\t0,5,14,3,-30," + hex(c.rx) + "," +
-                                   hex(c.tx) + "\n999999\t9\tend\n";
+        const std::string answer = "202001\t14\t0\t" + hex(c.rx) + "\t" + hex(c.tx) + "\t3\t" +
+                                   hourArrays(5, 3, -30) + "\n\n0\t0\t0\t\t\t3\t" +
+                                   hourArrays(5, 3, -30) + "\n";
         std::string error;
         const auto months = ReadPathAnswer(answer, s, error);
         ASSERT_TRUE(months);
