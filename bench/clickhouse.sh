@@ -13,7 +13,8 @@
 #   tests' stand-in for it makes it), scanned through the stand-in's
 #   GET-only front as a read-only user (no pause between requests, no cache
 #   kept from the run before), against the same scan straight to the server
-#   (POST and external data) and the same plain SQL on that table (target:
+#   as a user of one's own (no front, no pacing, no cache) and the same plain
+#   SQL on that table (target:
 #   GET 2 times faster than the SQL); the repeat with the cache beside it.
 # Each side's CPU time is shown too, the server's apart: on a machine of two
 # cores the server and the client compete for them. The front's own CPU
@@ -169,7 +170,7 @@ printf '  GET through the front  %7.3f s %s  %d requests, %d answered, %d POST\n
     "$(median chget)" "$(cpuOf chget)" "$chGetRequests" "$chGetAnswered" "$chPosts"
 printf '  the same, cached       %7.3f s %s  %d requests, %d answered\n' "$(median chgetagain)" \
     "$(cpuOf chgetagain)" "$chAgainRequests" "$chAgainAnswered"
-printf '  POST to the server     %7.3f s %s\n' "$(median chpost)" "$(cpuOf chpost)"
+printf '  straight to the server %7.3f s %s\n' "$(median chpost)" "$(cpuOf chpost)"
 printf '  row-by-row SQL         %7.3f s %s\n' "$(median chrxbaseline)" "$(cpuOf chrxbaseline)"
 check "7. load .csv.gz / clickhouse-client CSV, same round" "$(pairedRatio chload chclient)" "<=" 1.0
 check "7. row-by-row SQL / scan --clickhouse, same round" \
@@ -177,5 +178,5 @@ check "7. row-by-row SQL / scan --clickhouse, same round" \
 printf '     (moonshot: 5)\n'
 check "7. row-by-row SQL / GET through the front, same round" \
     "$(pairedRatio chrxbaseline chget)" ">=" 2
-printf '     (POST to the server / GET through the front, same round: %.2f)\n' \
+printf '     (straight to the server / through the front, same round: %.2f)\n' \
     "$(pairedRatio chpost chget)"

@@ -264,7 +264,10 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
     // own, and the months between only add locators no row asks about.
     // Each column has its own look-up: the server runs a scalar subquery
     // once for each place the statement names it, and the distinct values
-    // of one column come far sooner than those of both.
+    // of one column come far sooner than those of both. The arrays are
+    // sorted: run twice over a Distributed table, whose shards answer in any
+    // order, a look-up must give the same arrays, or the statement the
+    // shards get names two values by one alias.
     const std::string between = rangeCondition(time, {{spans.front().first, spans.back().last}});
     const LocatorTerms t = locatorTerms("sl_l", "q", s);
     const auto maybe = [&](int i) {
@@ -276,8 +279,8 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
                "<=" + real(km[i] - kDistanceMargin) + ")";
     };
     const auto classes = [&](const std::string& loc, const char* name) {
-        return "(SELECT "
-               "tuple(arrayPushBack(groupArray(sl_l),''),arrayPushBack(groupArray(sl_c),5)) "
+        return "(SELECT tuple(arrayPushBack(arrayMap(t->tupleElement(t,1),arraySort(groupArray(("
+               "sl_l,sl_c))) AS sl_s),''),arrayPushBack(arrayMap(t->tupleElement(t,2),sl_s),5)) "
                "FROM (SELECT " +
                loc + " AS sl_l,toUInt8(" + maybe(0) + "+2*" + sure(0) + "+4*" + maybe(1) + "+8*" +
                sure(1) + ") AS sl_c FROM " + table.sql + " WHERE " + between +

@@ -51,8 +51,7 @@ std::string BandExpression(const ScanColumns& columns);
 // How the statement reads the table's columns.
 struct PathTable {
     ScanColumns columns;
-    std::string sql;       // `db`.`table`
-    bool prewhere = false; // the engine reads a PREWHERE condition's columns first
+    std::string sql; // `db`.`table`
 };
 
 // One statement for the months of `spans`: their cells on the path, per

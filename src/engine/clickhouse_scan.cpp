@@ -10,7 +10,6 @@
 #include "core/errors.h"
 #include "core/year_month.h"
 #include "engine/clickhouse_cache.h"
-#include "engine/clickhouse_external_scan.h"
 #include "engine/clickhouse_path_sql.h"
 
 namespace {
@@ -165,37 +164,25 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
     const int toMonth = to.year * 100 + to.month;
     const std::vector<int> range = monthsFrom(fromMonth, toMonth);
     const int current = currentUtcMonth();
+    // The months' rows first: only months with rows are asked for, and a
+    // past month the cache keeps is taken from it while the server still
+    // counts its rows as then.
     std::map<int, MonthCounts> months;
-    bool answered = false;
-    if (!requests.readOnly()) {
-        try {
-            requests.show("asking for " + monthsText(range));
-            months = ExternalDataScan(server, table, pathTable.columns, fromMonth, toMonth, s);
-            answered = true;
-        } catch (const ExternalDataRefused&) {
-            months.clear();
-        }
+    const std::map<int, int64_t> counts = rowCounts(requests, pathTable, range);
+    std::map<int, MonthCounts> kept;
+    if (cached)
+        kept = cache.load();
+    std::vector<int> asked;
+    for (const auto& [month, rows] : counts) {
+        if (month < fromMonth || month > toMonth)
+            continue;
+        const auto found = kept.find(month);
+        if (month < current && found != kept.end() && found->second.recordsRead == rows)
+            months[month] = found->second;
+        else
+            asked.push_back(month);
     }
-    if (!answered) {
-        // The months' rows first: only months with rows are asked for, and
-        // a past month the cache keeps is taken from it while the server
-        // still counts its rows as then.
-        const std::map<int, int64_t> counts = rowCounts(requests, pathTable, range);
-        std::map<int, MonthCounts> kept;
-        if (cached)
-            kept = cache.load();
-        std::vector<int> asked;
-        for (const auto& [month, rows] : counts) {
-            if (month < fromMonth || month > toMonth)
-                continue;
-            const auto found = kept.find(month);
-            if (month < current && found != kept.end() && found->second.recordsRead == rows)
-                months[month] = found->second;
-            else
-                asked.push_back(month);
-        }
-        askCells(requests, pathTable, s, asked, counts, months);
-    }
+    askCells(requests, pathTable, s, asked, counts, months);
     if (requests.readOnly()) {
         std::map<int, MonthCounts> all = cache.load();
         for (const auto& [month, m] : months)

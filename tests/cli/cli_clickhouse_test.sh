@@ -72,10 +72,8 @@ for table in wspr.rx wspr.csv wspr.cluster; do
         compare "${c%%|*}" "$table" "${options[@]}"
     done
 done
-# A cap on the result's rows that cuts answers short silently: the distinct
-# locators the faster way asks for are more than 1000, so it is refused
-# (it asks for a failure instead of a cut) and the scan whose answers are
-# short serves, with the same outputs.
+# A cap on the result's rows that cuts answers short silently, on a server
+# of one's own: no answer is taken unless whole, with the same outputs.
 url0="$url0?max_result_rows=1000&result_overflow_mode=break" \
     compare "a result cut at 1000 rows" wspr.rx --from 2020-01 --to 2020-05
 check "the report names the table and the server" \
