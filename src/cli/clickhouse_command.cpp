@@ -39,19 +39,20 @@ ClickHouseTable TableOf(const ClickHouseOptions& o) {
     return o.table ? *ParseTableName(*o.table) : ClickHouseTable{};
 }
 
-void ScanClickHouseCommand(const std::string& dir, const ScanOptions& o, const PathSettings& s) {
-    CheckScanOutputs(dir, o);
+RangeAnswer ScanClickHouseRange(const ScanOptions& o, const PathSettings& s,
+                                const std::string& label) {
     const ClickHouseServer server = ServerOf(*o.clickhouse, o.server);
     const ClickHouseTable table = TableOf(o.server);
     ClickHouseScanOptions options;
     options.manners.intervalSeconds = o.server.requestInterval;
     options.cacheFolder = DefaultCacheFolder();
-    RangeAnswer answer;
-    {
-        TerminalProgress progress("ClickHouse:");
-        options.manners.progress = &progress;
-        answer = ClickHouseRange(server, table, *ParseYearMonth(*o.from), *ParseYearMonth(*o.to), s,
-                                 options);
-    }
-    WriteRangeOutputs(dir, o, s, answer);
+    TerminalProgress progress(label);
+    options.manners.progress = &progress;
+    return ClickHouseRange(server, table, *ParseYearMonth(*o.from), *ParseYearMonth(*o.to), s,
+                           options);
+}
+
+void ScanClickHouseCommand(const std::string& dir, const ScanOptions& o, const PathSettings& s) {
+    CheckScanOutputs(dir, o);
+    WriteRangeOutputs(dir, o, s, ScanClickHouseRange(o, s, "ClickHouse:"));
 }

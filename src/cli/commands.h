@@ -31,8 +31,10 @@ struct ScanOptions {
 };
 
 // The usage error of the range options (a malformed month, only one end,
-// --from after --to, a range-only output without a range), or none.
-std::optional<std::string> RangeUsageError(const ScanOptions& options);
+// --from after --to, a range-only output without a range), or none; the
+// options named with `prefix` ("--b-" for a comparison's side B).
+std::optional<std::string> RangeUsageError(const ScanOptions& options,
+                                           const std::string& prefix = "--");
 
 // How many of the scan's outputs go to standard output (at most one may).
 int StandardOutputCount(const ScanOptions& options);
@@ -53,6 +55,13 @@ void ScanRangeCommand(const std::string& dir, const ScanOptions& options,
 // The same range answered by the ClickHouse server of options.clickhouse.
 void ScanClickHouseCommand(const std::string& dir, const ScanOptions& options,
                            const PathSettings& settings);
+// The answers of those two scans, their progress on the terminal after
+// `label`. Fail with AppError.
+struct RangeAnswer;
+RangeAnswer ScanLibraryRange(const std::string& dir, const ScanOptions& options,
+                             const PathSettings& settings, const std::string& label);
+RangeAnswer ScanClickHouseRange(const ScanOptions& options, const PathSettings& settings,
+                                const std::string& label);
 // The usage error of --clickhouse, --table and --timeout, or none.
 std::optional<std::string> ClickHouseUsageError(const std::optional<std::string>& url,
                                                 const ClickHouseOptions& options, bool haveRange);

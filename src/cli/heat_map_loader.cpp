@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "cli/compare_command.h"
 #include "cli/heat_map_module.h"
 #include "cli/range_outputs.h"
 #include "cli/scan_outputs.h"
@@ -101,10 +102,10 @@ void CheckHeatMapName(const std::string& path) {
 }
 
 void WriteHeatMap(const std::string& path, const PathSettings& settings, const ScanTotals& totals,
-                  const PathGrid& grid, const MarginScale& margins) {
+                  const PathGrid& grid, const AnswerScope& scope, const MarginScale& margins) {
     std::string bytes;
     std::string error;
-    if (!loadModule().draw(path, settings, totals, grid, margins, bytes, error))
+    if (!loadModule().draw(path, settings, totals, grid, scope, margins, bytes, error))
         throw AppError(error);
     WriteOutput(path, bytes);
 }
@@ -120,6 +121,17 @@ void WriteSeasonMap(const std::string& path, const PathSettings& settings,
     WriteOutput(path, bytes);
 }
 
+void WriteCompareMap(const std::string& path, const Comparison& comparison,
+                     const MarginScale& margins) {
+    const auto draw =
+        reinterpret_cast<CompareMapDraw>(entryPoint(loadModule().handle, kCompareMapDrawSymbol));
+    std::string bytes;
+    std::string error;
+    if (!draw(path, comparison, margins, bytes, error))
+        throw AppError(error);
+    WriteOutput(path, bytes);
+}
+
 #else
 
 // This build has no Qt (the window was left out), and so nothing to draw with.
@@ -128,7 +140,11 @@ void CheckHeatMapName(const std::string&) {
 }
 
 void WriteHeatMap(const std::string& path, const PathSettings&, const ScanTotals&, const PathGrid&,
-                  const MarginScale&) {
+                  const AnswerScope&, const MarginScale&) {
+    CheckHeatMapName(path);
+}
+
+void WriteCompareMap(const std::string& path, const Comparison&, const MarginScale&) {
     CheckHeatMapName(path);
 }
 

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/errors.h"
+#include "picture/compare_picture.h"
 #include "picture/heat_map_picture.h"
 #include "picture/offscreen_gui.h"
 #include "picture/picture_file.h"
@@ -37,13 +38,13 @@ extern "C" bool spotlane_heat_map_check_name(const std::string& path, std::strin
 
 extern "C" bool spotlane_heat_map_draw(const std::string& path, const PathSettings& settings,
                                        const ScanTotals& totals, const PathGrid& grid,
-                                       const MarginScale& margins, std::string& bytes,
-                                       std::string& error) {
+                                       const AnswerScope& scope, const MarginScale& margins,
+                                       std::string& bytes, std::string& error) {
     try {
         const PictureFormat format = formatFor(path);
         const OffscreenGui gui;
         const QByteArray picture =
-            PictureBytes(HeatMapPicture({settings, totals, grid}, margins), format);
+            PictureBytes(HeatMapPicture({settings, totals, grid, scope}, margins), format);
         bytes.assign(picture.constData(), static_cast<std::size_t>(picture.size()));
         return true;
     } catch (const AppError& e) {
@@ -74,3 +75,20 @@ extern "C" bool spotlane_season_map_draw(const std::string& path, const PathSett
 }
 
 static_assert(std::is_same_v<decltype(&spotlane_season_map_draw), SeasonMapDraw>);
+
+extern "C" bool spotlane_compare_map_draw(const std::string& path, const Comparison& comparison,
+                                          const MarginScale& margins, std::string& bytes,
+                                          std::string& error) {
+    try {
+        const PictureFormat format = formatFor(path);
+        const OffscreenGui gui;
+        const QByteArray encoded = PictureBytes(ComparePicture(comparison, margins), format);
+        bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+        return true;
+    } catch (const AppError& e) {
+        error = e.message();
+        return false;
+    }
+}
+
+static_assert(std::is_same_v<decltype(&spotlane_compare_map_draw), CompareMapDraw>);

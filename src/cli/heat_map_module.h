@@ -3,6 +3,8 @@
 #include <string>
 
 #include "core/settings.h"
+#include "path/answer_scope.h"
+#include "path/comparison.h"
 #include "path/matcher.h"
 #include "path/range_answer.h"
 #include "path/scan.h"
@@ -19,10 +21,11 @@ inline constexpr const char* kHeatMapModuleFile = "spotlane-heatmap.so";
 // between them: the release, the entry points' version and the sizes of the
 // types they pass. A module whose text differs is refused.
 inline std::string HeatMapInterface() {
-    return std::string("spotlane ") + SPOTLANE_VERSION + ", heat-map interface 3, " +
+    return std::string("spotlane ") + SPOTLANE_VERSION + ", heat-map interface 4, " +
            std::to_string(sizeof(std::string)) + "/" + std::to_string(sizeof(PathSettings)) + "/" +
            std::to_string(sizeof(ScanTotals)) + "/" + std::to_string(sizeof(PathGrid)) + "/" +
-           std::to_string(sizeof(MarginScale));
+           std::to_string(sizeof(MarginScale)) + "/" + std::to_string(sizeof(AnswerScope)) + "/" +
+           std::to_string(sizeof(Comparison));
 }
 
 // The module's HeatMapInterface(), as it was built.
@@ -38,7 +41,8 @@ inline constexpr const char* kHeatMapCheckNameSymbol = "spotlane_heat_map_check_
 // false with the message in `error` on failure.
 using HeatMapDraw = bool (*)(const std::string& path, const PathSettings& settings,
                              const ScanTotals& totals, const PathGrid& grid,
-                             const MarginScale& margins, std::string& bytes, std::string& error);
+                             const AnswerScope& scope, const MarginScale& margins,
+                             std::string& bytes, std::string& error);
 inline constexpr const char* kHeatMapDrawSymbol = "spotlane_heat_map_draw";
 
 // The seasonal picture of a range (one panel per band: months as rows, UTC
@@ -48,3 +52,9 @@ using SeasonMapDraw = bool (*)(const std::string& path, const PathSettings& sett
                                const RangeAnswer& answer, const MarginScale& margins,
                                std::string& bytes, std::string& error);
 inline constexpr const char* kSeasonMapDrawSymbol = "spotlane_season_map_draw";
+
+// The three maps of a comparison (A, B and B - A), encoded as `path` asks
+// for, into `bytes`; false with the message in `error` on failure.
+using CompareMapDraw = bool (*)(const std::string& path, const Comparison& comparison,
+                                const MarginScale& margins, std::string& bytes, std::string& error);
+inline constexpr const char* kCompareMapDrawSymbol = "spotlane_compare_map_draw";

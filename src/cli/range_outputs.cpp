@@ -8,6 +8,7 @@
 #include "cli/terminal_text.h"
 #include "cli/working_paths.h"
 #include "core/errors.h"
+#include "path/open_hours.h"
 #include "path/range_export.h"
 #include "path/report.h"
 #include "records/month_library.h"
@@ -33,14 +34,16 @@ void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathS
     const PathGrid grid = answer.grid();
     const MarginScale margins = o.marginScale ? ParseMarginScale(*o.marginScale) : MarginScale();
     if (o.heatmap)
-        WriteHeatMap(PathInDir(dir, *o.heatmap), s, answer.totals(), grid, margins);
+        WriteHeatMap(PathInDir(dir, *o.heatmap), s, answer.totals(), grid, RangeScope(answer),
+                     margins);
     if (o.gridCsv)
-        WriteOutput(PathInDir(dir, *o.gridCsv), RangeGridCsv(answer));
+        WriteOutput(PathInDir(dir, *o.gridCsv), RangeGridCsv(s, answer));
     if (o.json)
         WriteOutput(PathInDir(dir, *o.json), RangeJson(s, answer));
     if (o.byMonth)
-        WriteOutput(PathInDir(dir, *o.byMonth), ByMonthCsv(answer));
+        WriteOutput(PathInDir(dir, *o.byMonth), ByMonthCsv(s, answer));
     if (o.seasonMap)
         WriteSeasonMap(PathInDir(dir, *o.seasonMap), s, answer, margins);
-    PrintScanSummary(answer.totals(), grid, answer.missing);
+    PrintScanSummary(answer.totals(), grid, answer.missing,
+                     o.toStdout ? OpenHoursText(grid, s) : std::string());
 }

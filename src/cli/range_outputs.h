@@ -33,5 +33,5 @@ void WriteSeasonMap(const std::string& path, const PathSettings& settings,
 
 // The settings a scan starts from: the start-up values with the options'
 // texts committed in the fields' order (a bad locator warns on standard
-// error and the scan goes on).
-PathSettings ScanSettings(const ScanOptions& options);
+// error, after `side` when given, and the scan goes on).
+PathSettings ScanSettings(const ScanOptions& options, const std::string& side = {});

@@ -14,33 +14,35 @@
 #include "core/errors.h"
 #include "core/settings.h"
 #include "path/grid_export.h"
+#include "path/open_hours.h"
 #include "path/report.h"
 #include "path/scan.h"
+#include "records/month_note.h"
 #include "records/spot_file.h"
 
 namespace {
 
 void commitLocatorOption(PathSettings& s, Station station, const std::optional<std::string>& text,
-                         char sep) {
+                         char sep, const std::string& side) {
     if (!text)
         return;
     if (CommitLocator(s, station, *text, sep).valid)
         return;
-    const std::string line = "spotlane-cli: warning: " +
+    const std::string line = "spotlane-cli: warning: " + side +
                              TerminalText("'" + ShortInput(*text) + "' is not a valid locator") +
                              "; the scan uses the coordinates it left\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void writeExtraOutputs(const std::string& dir, const ScanOptions& o, const PathSettings& s,
-                       const ScanTotals& totals, const PathGrid& grid) {
+                       const ScanTotals& totals, const PathGrid& grid, const AnswerScope& scope) {
     if (o.heatmap)
-        WriteHeatMap(PathInDir(dir, *o.heatmap), s, totals, grid,
+        WriteHeatMap(PathInDir(dir, *o.heatmap), s, totals, grid, scope,
                      o.marginScale ? ParseMarginScale(*o.marginScale) : MarginScale());
     if (o.gridCsv)
-        WriteOutput(PathInDir(dir, *o.gridCsv), GridCsv(grid));
+        WriteOutput(PathInDir(dir, *o.gridCsv), GridCsv(grid, ScopeColumns(s, scope)));
     if (o.json)
-        WriteOutput(PathInDir(dir, *o.json), GridJson(s, totals, grid));
+        WriteOutput(PathInDir(dir, *o.json), GridJson(s, totals, grid, scope));
 }
 
 } // namespace
@@ -53,11 +55,11 @@ int StandardOutputCount(const ScanOptions& o) {
     return count;
 }
 
-PathSettings ScanSettings(const ScanOptions& o) {
+PathSettings ScanSettings(const ScanOptions& o, const std::string& side) {
     const char sep = UserDecimalSeparator();
     PathSettings s = StartupSettings(sep);
-    commitLocatorOption(s, Station::One, o.loc1, sep);
-    commitLocatorOption(s, Station::Two, o.loc2, sep);
+    commitLocatorOption(s, Station::One, o.loc1, sep, side);
+    commitLocatorOption(s, Station::Two, o.loc2, sep, side);
     if (o.km1)
         CommitRadius(s, Station::One, *o.km1, sep);
     if (o.km2)
@@ -103,6 +105,6 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
     }
     if (o.toStdout)
         WriteStandardOutput(report);
-    writeExtraOutputs(dir, o, s, totals, grid);
-    PrintScanSummary(totals, grid);
+    writeExtraOutputs(dir, o, s, totals, grid, RecordFileScope(ReadMonthNote(dir)));
+    PrintScanSummary(totals, grid, {}, o.toStdout ? OpenHoursText(grid, s) : std::string());
 }

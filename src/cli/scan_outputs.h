@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/settings.h"
+#include "path/answer_scope.h"
 #include "path/matcher.h"
 #include "path/scan.h"
 #include "picture/margin_scale.h"
@@ -17,9 +18,10 @@ void WriteOutput(const std::string& path, std::string_view bytes);
 void CheckHeatMapName(const std::string& path);
 
 // The heat-map picture of the answer to `path` ("-": SVG on standard output),
-// PNG or SVG by the name's ending, its margins coloured over `margins`.
+// PNG or SVG by the name's ending, its margins coloured over `margins`, its
+// title naming the path, the period and the source of `scope`.
 // Draws on Qt's offscreen platform, so no display is needed. Fails with
 // AppError, also in a build without Qt or when the picture module is
 // missing, damaged or from another build.
 void WriteHeatMap(const std::string& path, const PathSettings& settings, const ScanTotals& totals,
-                  const PathGrid& grid, const MarginScale& margins);
+                  const PathGrid& grid, const AnswerScope& scope, const MarginScale& margins);

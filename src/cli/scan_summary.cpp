@@ -32,8 +32,9 @@ std::string lackedText(const std::vector<YearMonth>& missing) {
 } // namespace
 
 std::string ScanSummaryText(const ScanTotals& totals, const PathGrid& grid,
-                            const std::vector<YearMonth>& missing) {
-    std::string text = std::to_string(totals.matchCount) + " spots found between the regions (" +
+                            const std::vector<YearMonth>& missing, const std::string& glance) {
+    std::string text = (glance.empty() ? std::string() : glance + " ") +
+                       std::to_string(totals.matchCount) + " spots found between the regions (" +
                        std::to_string(totals.matchCount - grid.spots()) + " on other bands) of " +
                        std::to_string(totals.records) + " read";
     if (!missing.empty())
@@ -42,7 +43,8 @@ std::string ScanSummaryText(const ScanTotals& totals, const PathGrid& grid,
 }
 
 void PrintScanSummary(const ScanTotals& totals, const PathGrid& grid,
-                      const std::vector<YearMonth>& missing) {
-    const std::string line = "spotlane-cli: " + ScanSummaryText(totals, grid, missing) + "\n";
+                      const std::vector<YearMonth>& missing, const std::string& glance) {
+    const std::string line =
+        "spotlane-cli: " + ScanSummaryText(totals, grid, missing, glance) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }

@@ -13,10 +13,12 @@
 // of the regions that no band of the grid holds; for a range, the months the
 // source lacks follow, runs of months written as one ("; the range lacks
 // 2023-02, 2023-05 to 2023-07"), the first five of them and then how many
-// months more (the report's first line names them all).
+// months more (the report's first line names them all). A `glance` (the
+// open hours, OpenHoursText) comes first.
 std::string ScanSummaryText(const ScanTotals& totals, const PathGrid& grid,
-                            const std::vector<YearMonth>& missing = {});
+                            const std::vector<YearMonth>& missing = {},
+                            const std::string& glance = {});
 
 // Writes the summary line on standard error.
 void PrintScanSummary(const ScanTotals& totals, const PathGrid& grid,
-                      const std::vector<YearMonth>& missing = {});
+                      const std::vector<YearMonth>& missing = {}, const std::string& glance = {});

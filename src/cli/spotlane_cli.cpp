@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/compare_command.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "core/convert.h"
@@ -41,66 +42,133 @@ void addServerOptions(CLI::App& command, ClickHouseOptions& o) {
         ->option_text("SECONDS");
 }
 
-void addScanOptions(CLI::App& scan, ScanOptions& o) {
+// The options that make a scan's side: its path settings, its range of
+// months and its server. A comparison's side B names them with "--b-" and
+// inherits every one it leaves out from A, so its help says so in place of
+// the defaults.
+void addSideOptions(CLI::App& command, ScanOptions& o, const std::string& prefix = "") {
+    const bool sideB = !prefix.empty();
     const PathSettings start = StartupSettings('.');
     const auto real = [](double value) { return RealToText(value, '.'); };
-    scan.add_option("--loc1", o.loc1,
-                    withDefault("station 1 locator, 4 or 6 characters", start.stn1ML))
+    const auto help = [&](const std::string& text, const std::string& value) {
+        return sideB ? "side B: " + text + " (default A's)" : withDefault(text, value);
+    };
+    const auto name = [&](const char* option) { return "--" + prefix + option; };
+    command
+        .add_option(name("loc1"), o.loc1,
+                    help("station 1 locator, 4 or 6 characters", start.stn1ML))
         ->option_text("LOCATOR");
-    scan.add_option("--loc2", o.loc2,
-                    withDefault("station 2 locator, 4 or 6 characters", start.stn2ML))
+    command
+        .add_option(name("loc2"), o.loc2,
+                    help("station 2 locator, 4 or 6 characters", start.stn2ML))
         ->option_text("LOCATOR");
-    scan.add_option("--km1", o.km1,
-                    withDefault("radius around station 1 in km, 1 to 1000", real(start.km1)))
+    command
+        .add_option(name("km1"), o.km1,
+                    help("radius around station 1 in km, 1 to 1000", real(start.km1)))
         ->option_text("KM");
-    scan.add_option("--km2", o.km2,
-                    withDefault("radius around station 2 in km, 1 to 1000", real(start.km2)))
+    command
+        .add_option(name("km2"), o.km2,
+                    help("radius around station 2 in km, 1 to 1000", real(start.km2)))
         ->option_text("KM");
-    scan.add_option("--power", o.power,
-                    withDefault("reference transmit power in W", real(start.power)))
+    command
+        .add_option(name("power"), o.power,
+                    help("reference transmit power in W", real(start.power)))
         ->option_text("W");
-    scan.add_option("--thresh", o.thresh,
-                    withDefault("S/N threshold in dB in 2500 Hz", std::to_string(start.thresh)))
+    command
+        .add_option(name("thresh"), o.thresh,
+                    help("S/N threshold in dB in 2500 Hz", std::to_string(start.thresh)))
         ->option_text("DB");
-    scan.add_option("--daylo", o.daylo,
-                    withDefault("first day of the month included", std::to_string(start.daylo)))
+    command
+        .add_option(name("daylo"), o.daylo,
+                    help("first day of the month included", std::to_string(start.daylo)))
         ->option_text("DAY");
-    scan.add_option("--dayhi", o.dayhi,
-                    withDefault("last day of the month included", std::to_string(start.dayhi)))
+    command
+        .add_option(name("dayhi"), o.dayhi,
+                    help("last day of the month included", std::to_string(start.dayhi)))
         ->option_text("DAY");
-    scan.add_flag("--stdout", o.toStdout, "also copy the report to standard output");
-    scan.add_option("--heatmap", o.heatmap,
-                    "also draw the heat maps, PNG or SVG by the ending (- SVG to standard output)")
-        ->option_text("FILE");
-    scan.add_option("--margin-scale", o.marginScale,
+    command
+        .add_option(name("from"), o.from,
+                    sideB ? std::string("side B: scan the library's months from this one "
+                                        "(default A's)")
+                          : std::string("scan the library's months from this one (default "
+                                        "none: spotlane.dat)"))
+        ->option_text("YYYY-MM");
+    command.add_option(name("to"), o.to, "... up to this one")->option_text("YYYY-MM");
+    command
+        .add_option(name("clickhouse"), o.clickhouse,
+                    std::string(sideB ? "side B: " : "") +
+                        "with a range: scan the table of the ClickHouse server at this URL "
+                        "instead of the library; public: the community's copy of the whole "
+                        "archive")
+        ->option_text("URL");
+    if (sideB) {
+        command
+            .add_option(name("table"), o.server.table,
+                        "side B: the ClickHouse table, database.table (default A's)")
+            ->option_text("DB.TABLE");
+        return;
+    }
+    addServerOptions(command, o.server);
+    command
+        .add_option("--request-interval", o.server.requestInterval,
+                    "seconds between requests to the ClickHouse server (default 5 where the "
+                    "user is read-only, as on the public copy, else 0)")
+        ->option_text("SECONDS");
+}
+
+void addMarginScaleOption(CLI::App& command, std::optional<std::string>& marginScale) {
+    command
+        .add_option("--margin-scale", marginScale,
                     withDefault("the pictures' margin colours span LO to HI dB, clipped",
                                 std::to_string(MarginScale{}.low) + ":" +
                                     std::to_string(MarginScale{}.high)))
         ->option_text("LO:HI");
+}
+
+void addScanOptions(CLI::App& scan, ScanOptions& o) {
+    addSideOptions(scan, o);
+    scan.add_flag("--stdout", o.toStdout, "also copy the report to standard output");
+    scan.add_option("--heatmap", o.heatmap,
+                    "also draw the heat maps, PNG or SVG by the ending (- SVG to standard output)")
+        ->option_text("FILE");
+    addMarginScaleOption(scan, o.marginScale);
     scan.add_option("--grid-csv", o.gridCsv, "also write the grid as CSV (- standard output)")
         ->option_text("FILE");
     scan.add_option("--json", o.json,
                     "also write settings, totals and grid as JSON (- standard output)")
         ->option_text("FILE");
-    scan.add_option("--from", o.from,
-                    "scan the library's months from this one (default none: spotlane.dat)")
-        ->option_text("YYYY-MM");
-    scan.add_option("--to", o.to, "... up to this one")->option_text("YYYY-MM");
     scan.add_option("--by-month", o.byMonth,
                     "with a range: also write the grid of every month as CSV (- standard output)")
         ->option_text("FILE");
     scan.add_option("--season-map", o.seasonMap,
                     "with a range: also draw the seasonal picture, PNG or SVG by the ending")
         ->option_text("FILE");
-    scan.add_option("--clickhouse", o.clickhouse,
-                    "with a range: scan the table of the ClickHouse server at this URL instead "
-                    "of the library; public: the community's copy of the whole archive")
-        ->option_text("URL");
-    addServerOptions(scan, o.server);
-    scan.add_option("--request-interval", o.server.requestInterval,
-                    "seconds between requests to the ClickHouse server (default 5 where the "
-                    "user is read-only, as on the public copy, else 0)")
-        ->option_text("SECONDS");
+}
+
+void addCompareOptions(CLI::App& compare, CompareOptions& o) {
+    addSideOptions(compare, o.a);
+    addSideOptions(compare, o.bChanges, "b-");
+    compare.add_flag("--b-library", o.bLibrary,
+                     "side B: its range from the library, though A's is a server's");
+    compare.add_flag("--b-dat", o.bRecordFile, "side B: spotlane.dat, though A scans a range");
+    compare
+        .add_option("--report", o.report,
+                    withDefault("write the text report to FILE", "- standard output"))
+        ->option_text("FILE");
+    compare
+        .add_option("--heatmap", o.heatmap,
+                    "also draw A, B and B - A, PNG or SVG by the ending (- SVG to standard "
+                    "output)")
+        ->option_text("FILE");
+    addMarginScaleOption(compare, o.marginScale);
+    compare
+        .add_option("--grid-csv", o.gridCsv,
+                    "also write both grids and the difference as CSV (- standard output)")
+        ->option_text("FILE");
+    compare
+        .add_option("--json", o.json,
+                    "also write both sides and the difference as JSON (- standard output)")
+        ->option_text("FILE");
 }
 
 // A malformed --margin-scale is a usage error, found before any file is
@@ -174,6 +242,12 @@ int main(int argc, char** argv) {
         app.add_subcommand("scan", "evaluate spotlane.dat over the path and write spotlane.txt");
     addScanOptions(*scan, scanOptions);
 
+    CompareOptions compareOptions;
+    CLI::App* compare = app.add_subcommand(
+        "compare", "scan two sides, A and B, and write the difference B - A per band and hour; B "
+                   "is A with what the --b- options change");
+    addCompareOptions(*compare, compareOptions);
+
     std::string loadUrl;
     ClickHouseOptions loadOptions;
     std::vector<std::string> archives;
@@ -204,7 +278,9 @@ int main(int argc, char** argv) {
             "[--stdout] [--heatmap FILE] [--margin-scale LO:HI] [--grid-csv FILE] "
             "[--json FILE] [--from YYYY-MM --to YYYY-MM [--by-month FILE] [--season-map "
             "FILE] [--clickhouse URL|public [--table DB.TABLE] [--timeout SECONDS] "
-            "[--request-interval SECONDS]]] | load "
+            "[--request-interval SECONDS]]] | compare [the scan's path and range options] "
+            "[--b-OPTION VALUE]... [--b-library | --b-dat] [--report FILE] [--heatmap FILE] "
+            "[--grid-csv FILE] [--json FILE] | load "
             "--clickhouse URL [--table DB.TABLE] [--timeout SECONDS] ARCHIVE...\n");
         return kExitUsage;
     }
@@ -215,6 +291,15 @@ int main(int argc, char** argv) {
         if (!error)
             error = ClickHouseUsageError(scanOptions.clickhouse, scanOptions.server,
                                          scanOptions.from.has_value());
+        if (error) {
+            printLine(TerminalText(*error));
+            return kExitUsage;
+        }
+    }
+    if (*compare) {
+        std::optional<std::string> error = CompareUsageError(compareOptions);
+        if (!error)
+            error = marginScaleUsageError(compareOptions.marginScale);
         if (error) {
             printLine(TerminalText(*error));
             return kExitUsage;
@@ -240,6 +325,8 @@ int main(int argc, char** argv) {
             AddCommand(dir, addInputs);
         else if (*months)
             MonthsCommand(dir);
+        else if (*compare)
+            CompareCommand(dir, compareOptions);
         else
             ScanCommand(dir, scanOptions);
         // What did not reach standard output is a failure like any other.

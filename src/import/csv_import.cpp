@@ -15,6 +15,7 @@
 #include "import/csv_chunk.h"
 #include "import/csv_line.h"
 #include "import/head_tap.h"
+#include "import/import_month.h"
 #include "import/verified_lines.h"
 #include "input/decompressor.h"
 
@@ -415,7 +416,9 @@ void ConvertCsv(ByteSource& csv, SpotFileWriter& out, SpotRecord& recordBuffer,
 
 ImportSummary RunImport(const std::string& csvPath, const std::filesystem::path& dir,
                         SpotRecord& recordBuffer, BigReadln& reader, ProgressSink& progress) {
-    return ImportCsvFile(csvPath, dir / kSpotFileName, recordBuffer, reader, progress, nullptr);
+    return NotingImportMonth(dir, [&](LineMonths* months) {
+        return ImportCsvFile(csvPath, dir / kSpotFileName, recordBuffer, reader, progress, months);
+    });
 }
 
 ImportSummary ImportCsvFile(const std::string& csvPath, const std::filesystem::path& recordFile,

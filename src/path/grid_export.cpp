@@ -77,23 +77,33 @@ std::string JsonString(const std::string& bytes) {
     return jsonString(bytes);
 }
 
-std::string GridCsvRows(const PathGrid& grid, std::string_view rowPrefix) {
+std::string ShortestText(double value) {
+    return shortestText(value);
+}
+
+std::string GridCsvRows(const PathGrid& grid, std::string_view rowPrefix,
+                        std::string_view rowSuffix) {
     std::string out;
     forEachCell(grid, [&](int32_t metres, int hour, const PathCell& cell) {
         const std::optional<double> mean = cellMean(cell);
         out += rowPrefix;
         out += std::to_string(metres) + ',' + std::to_string(hour) + ',' +
-               std::to_string(cell.count) + ',' + (mean ? shortestText(*mean) : "") + '\n';
+               std::to_string(cell.count) + ',' + (mean ? shortestText(*mean) : "");
+        out += rowSuffix;
+        out += '\n';
     });
     return out;
 }
 
-std::string GridCsv(const PathGrid& grid) {
-    return "band_m,hour_utc,spots,margin_db_mean\n" + GridCsvRows(grid, "");
+std::string GridCsv(const PathGrid& grid, const CsvScopeColumns& scope) {
+    return "band_m,hour_utc,spots,margin_db_mean" + scope.header + "\n" +
+           GridCsvRows(grid, "", scope.values);
 }
 
-std::string GridJson(const PathSettings& settings, const ScanTotals& totals, const PathGrid& grid) {
-    std::string out = "{\n" + jsonSettings(settings);
+std::string GridJson(const PathSettings& settings, const ScanTotals& totals, const PathGrid& grid,
+                     const AnswerScope& scope) {
+    std::string out =
+        "{\n  \"scope\": " + JsonScope(settings, scope) + ",\n" + jsonSettings(settings);
     out += "  \"totals\": {\"thousands_read\": " + std::to_string(totals.thousands) +
            ", \"matched\": " + std::to_string(totals.matchCount) + "},\n";
     out += "  \"grid\": [\n" + GridJsonCells(grid, "    ");

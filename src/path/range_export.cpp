@@ -53,19 +53,20 @@ std::string RangeReport(const PathSettings& settings, const RangeAnswer& answer)
     return out;
 }
 
-std::string RangeGridCsv(const RangeAnswer& answer) {
-    return GridCsv(answer.grid());
+std::string RangeGridCsv(const PathSettings& settings, const RangeAnswer& answer) {
+    return GridCsv(answer.grid(), ScopeColumns(settings, RangeScope(answer)));
 }
 
-std::string ByMonthCsv(const RangeAnswer& answer) {
-    std::string out = "month,band_m,hour_utc,spots,margin_db_mean\n";
+std::string ByMonthCsv(const PathSettings& settings, const RangeAnswer& answer) {
+    const CsvScopeColumns scope = ScopeColumns(settings, RangeScope(answer));
+    std::string out = "month,band_m,hour_utc,spots,margin_db_mean" + scope.header + "\n";
     for (const MonthGrid& m : answer.months)
-        out += GridCsvRows(m.grid, m.month.text() + ",");
+        out += GridCsvRows(m.grid, m.month.text() + ",", scope.values);
     return out;
 }
 
 std::string RangeJson(const PathSettings& settings, const RangeAnswer& answer) {
-    std::string out = GridJson(settings, answer.totals(), answer.grid());
+    std::string out = GridJson(settings, answer.totals(), answer.grid(), RangeScope(answer));
     // GridJson's document ends "\n  ]\n}\n": the range's fields go after its grid.
     out.resize(out.size() - 3);
     out += ",\n  \"range\": {\"from\": " + jsonMonth(answer.from) +

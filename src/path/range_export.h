@@ -31,15 +31,17 @@ std::string RangeReport(const PathSettings& settings, const RangeAnswer& answer)
 std::string WriteRangeReport(const std::filesystem::path& dir, const PathSettings& settings,
                              const RangeAnswer& answer);
 
-// --grid-csv of a range: GridCsv of the summed grid.
-std::string RangeGridCsv(const RangeAnswer& answer);
+// --grid-csv of a range: GridCsv of the summed grid, with the range's scope.
+std::string RangeGridCsv(const PathSettings& settings, const RangeAnswer& answer);
 
 // --by-month: the header "month,band_m,hour_utc,spots,margin_db_mean", then
 // for every held month, oldest first, its 216 rows in GridCsv's order, the
-// month as "YYYY-MM" and the mean as GridCsv writes it. Lines end in LF.
-std::string ByMonthCsv(const RangeAnswer& answer);
+// month as "YYYY-MM" and the mean as GridCsv writes it, then the range's
+// scope columns (ScopeColumns). Lines end in LF.
+std::string ByMonthCsv(const PathSettings& settings, const RangeAnswer& answer);
 
-// --json of a range: GridJson's document for the summed grid, plus "range"
+// --json of a range: GridJson's document for the summed grid and the
+// range's scope, plus "range"
 // ({"from","to"}), "source", "missing" (["YYYY-MM", ...]) and "months": per
 // held month {"month", "records_read", "matched", "grid": [216 cells as in
 // "grid"]}.

@@ -197,3 +197,11 @@ std::string RunScan(const std::filesystem::path& dir, PathSettings settings, Pat
         *totals = found;
     return text;
 }
+
+ScanTotals ScanRecordFile(const std::filesystem::path& dir, const PathSettings& settings,
+                          PathGrid& grid, SpotRecord& recordBuffer, ProgressSink& progress) {
+    SpotFileReader records = SpotFileReader::open(dir / kSpotFileName);
+    const ScanTotals found = ScanRecords(records, settings, grid, recordBuffer, progress);
+    records.close();
+    return found;
+}

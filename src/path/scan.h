@@ -34,3 +34,8 @@ ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& settings, Pa
 // scan's totals in `*totals` when given.
 std::string RunScan(const std::filesystem::path& dir, PathSettings settings, PathGrid& grid,
                     SpotRecord& recordBuffer, ProgressSink& progress, ScanTotals* totals = nullptr);
+
+// RunScan without the report: "spotlane.dat" in `dir` (a shared lock) into
+// `grid`, for a scan that is one side of a comparison. Fails as RunScan.
+ScanTotals ScanRecordFile(const std::filesystem::path& dir, const PathSettings& settings,
+                          PathGrid& grid, SpotRecord& recordBuffer, ProgressSink& progress);

@@ -12,7 +12,7 @@ namespace {
 
 // The layout in pixels. A cell is wide enough for "-13", "999" or "1.2k".
 constexpr int kMargin = 12;
-constexpr int kTitleHeight = 40;
+constexpr int kTitleHeight = 56;
 constexpr int kLabelWidth = 46; // "160 m"
 constexpr int kCellWidth = 25;
 constexpr int kCellHeight = 18;
@@ -84,7 +84,8 @@ PictureTip HeatMapPicture::tipAt(QPoint point) const {
         const int band = (point.y() - grid.top()) / kCellHeight + 1;
         return {CellSummary(hour, band, answer_.grid.at(hour, band)), cellRect(kind, hour, band)};
     }
-    return {title() + QLatin1Char('\n') + subtitle(), QRect(QPoint(0, 0), size())};
+    return {title() + QLatin1Char('\n') + scope() + QLatin1Char('\n') + subtitle(),
+            QRect(QPoint(0, 0), size())};
 }
 
 QString HeatMapPicture::title() const {
@@ -93,18 +94,20 @@ QString HeatMapPicture::title() const {
            region(s.stn2ML, s.stn2Lat, s.stn2Lon, s.km2);
 }
 
+QString HeatMapPicture::scope() const {
+    return withoutControls(Latin1Text(ScopeText(answer_.settings, answer_.scope)));
+}
+
 QString HeatMapPicture::subtitle() const {
     const PathSettings& s = answer_.settings;
     const int64_t found = answer_.totals.matchCount;
     const int64_t elsewhere = found - answer_.grid.spots(); // matches on other bands
     const QString others =
         elsewhere > 0 ? QStringLiteral(" (%1 on other bands)").arg(elsewhere) : QString();
-    return QStringLiteral("Power %1 W, S/N threshold %2 dB in 2500 Hz, days %3 to %4: "
-                          "%5 spots found%6 of %7k read")
+    return QStringLiteral("Power %1 W, S/N threshold %2 dB in 2500 Hz: "
+                          "%3 spots found%4 of %5k read")
         .arg(Latin1Text(FormatReal(s.power, 1, 0)))
         .arg(s.thresh)
-        .arg(s.daylo)
-        .arg(s.dayhi)
         .arg(found)
         .arg(others)
         .arg(answer_.totals.thousands);
@@ -132,6 +135,8 @@ void HeatMapPicture::paintTitle(QPainter& painter) const {
     painter.drawText(QRect(kMargin, kMargin, width, 18), Qt::AlignLeft | Qt::AlignVCenter, title());
     painter.setFont(PictureFont(12));
     painter.drawText(QRect(kMargin, kMargin + 18, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                     scope());
+    painter.drawText(QRect(kMargin, kMargin + 34, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
                      subtitle());
 }
 
@@ -216,7 +221,8 @@ QByteArray HeatMapPicture::svg() const {
     generator.setSize(size());
     generator.setViewBox(QRect(QPoint(0, 0), size()));
     // The generator writes both as they are, inside XML elements.
-    generator.setTitle((QStringLiteral("spotlane: ") + title()).toHtmlEscaped());
+    generator.setTitle(
+        (QStringLiteral("spotlane: ") + title() + QStringLiteral(", ") + scope()).toHtmlEscaped());
     generator.setDescription(subtitle().toHtmlEscaped());
     QPainter painter(&generator);
     paint(painter);

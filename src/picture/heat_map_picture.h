@@ -7,21 +7,25 @@
 #include <QString>
 
 #include "core/settings.h"
+#include "path/answer_scope.h"
 #include "path/matcher.h"
 #include "path/scan.h"
 #include "picture/heat_map_scale.h"
 
 class QPainter;
 
-// What one scan answered: the settings it evaluated, its totals and its grid.
+// What one scan answered: the settings it evaluated, its totals, its grid
+// and where its spots came from.
 struct ScanAnswer {
     PathSettings settings;
     ScanTotals totals;
     PathGrid grid;
+    AnswerScope scope;
 };
 
-// The picture of a scan's answer: a title with both regions, power,
-// threshold, days and the spot totals, then two heat maps of 9 bands (160 m
+// The picture of a scan's answer: a title with both regions, the period
+// (month or range, and days) and source, power, threshold and the spot
+// totals, then two heat maps of 9 bands (160 m
 // at the top) by 24 UTC hours, the average margin and the spot count, each
 // with its legend. One drawing serves the screen, PNG and SVG. The layout is
 // fixed, so a cell's place depends only on its hour and band.
@@ -41,9 +45,11 @@ public:
     // either map), else the two title lines.
     PictureTip tipAt(QPoint point) const;
 
-    // The two title lines. Characters that XML forbids (control bytes of a
-    // locator) are left out, so that the SVG stays well-formed.
+    // The three title lines: the path, the period and source, the settings
+    // and totals. Characters that XML forbids (control bytes of a locator)
+    // are left out, so that the SVG stays well-formed.
     QString title() const;
+    QString scope() const;
     QString subtitle() const;
 
     void paint(QPainter& painter) const;

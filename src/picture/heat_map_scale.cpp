@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include "path/open_hours.h"
 #include "path/report.h"
 #include "picture/colour_maps.h"
 
@@ -128,16 +129,7 @@ void HeatMapScale::paintBar(QPainter& painter, QPoint topLeft) const {
 }
 
 QString ShortCount(int64_t count) {
-    if (count < 1000)
-        return QString::number(count);
-    const auto scaled = [](int64_t value, double unit, const char* suffix) {
-        const double shown = static_cast<double>(value) / unit;
-        const int decimals = shown < 9.95 ? 1 : 0;
-        return QString::number(shown, 'f', decimals) + QLatin1String(suffix);
-    };
-    if (count < 999500)
-        return scaled(count, 1e3, "k");
-    return scaled(count, 1e6, "M");
+    return QString::fromStdString(ShortCountText(count));
 }
 
 QString CellSummary(int hour, int bandIndex, const PathCell& cell) {

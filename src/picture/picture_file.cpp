@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/file_handle.h"
+#include "picture/compare_picture.h"
 #include "picture/heat_map_picture.h"
 #include "picture/season_map_picture.h"
 
@@ -50,5 +51,13 @@ void SavePicture(const HeatMapPicture& picture, const std::string& path) {
 }
 
 void SavePicture(const SeasonMapPicture& picture, const std::string& path) {
+    writePicture(PictureBytes(picture, PictureFormatFor(path)), path);
+}
+
+QByteArray PictureBytes(const ComparePicture& picture, PictureFormat format) {
+    return format == PictureFormat::Png ? picture.png() : picture.svg();
+}
+
+void SavePicture(const ComparePicture& picture, const std::string& path) {
     writePicture(PictureBytes(picture, PictureFormatFor(path)), path);
 }

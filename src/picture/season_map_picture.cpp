@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include "path/answer_scope.h"
 #include "path/range_export.h"
 #include "path/report.h"
 #include "picture/drawing.h"
@@ -91,7 +92,13 @@ PictureTip SeasonMapPicture::tipAt(QPoint point) const {
                     CellSummary(hour, band, held->grid.at(hour, band)),
                 cellRect(row, hour, band)};
     }
-    return {title(), QRect(QPoint(0, 0), size())};
+    return {title() + QLatin1Char('\n') + scope(), QRect(QPoint(0, 0), size())};
+}
+
+QString SeasonMapPicture::scope() const {
+    return Latin1Text(PathText(settings_) + ", " + FormatReal(settings_.power, 1, 0) + " W; " +
+                      ScopeText(settings_, RangeScope(answer_)))
+        .removeIf([](QChar c) { return c.unicode() < 0x20; });
 }
 
 QString SeasonMapPicture::title() const {
@@ -107,16 +114,8 @@ void SeasonMapPicture::paint(QPainter& painter) const {
     painter.drawText(QRect(kMargin, kMargin, size().width() - 2 * kMargin, 18),
                      Qt::AlignLeft | Qt::AlignVCenter, title());
     painter.setFont(PictureFont(12));
-    const QString path =
-        QStringLiteral("%1 (%2 km) - %3 (%4 km), %5 W, days %6 to %7; %8")
-            .arg(Latin1Text(settings_.stn1ML), Latin1Text(FormatReal(settings_.km1, 1, 0)),
-                 Latin1Text(settings_.stn2ML), Latin1Text(FormatReal(settings_.km2, 1, 0)),
-                 Latin1Text(FormatReal(settings_.power, 1, 0)))
-            .arg(settings_.daylo)
-            .arg(settings_.dayhi)
-            .arg(Latin1Text(answer_.source));
     painter.drawText(QRect(kMargin, kMargin + 20, size().width() - 2 * kMargin, 16),
-                     Qt::AlignLeft | Qt::AlignVCenter, path);
+                     Qt::AlignLeft | Qt::AlignVCenter, scope());
     for (int band = 1; band <= kBandCount; ++band)
         paintPanel(painter, band);
     paintLegend(painter);
@@ -193,6 +192,6 @@ QByteArray SeasonMapPicture::png() const {
 }
 
 QByteArray SeasonMapPicture::svg() const {
-    return DrawSvg(size(), QStringLiteral("spotlane: ") + title(), QString(),
-                   [this](QPainter& painter) { paint(painter); });
+    return DrawSvg(size(), QStringLiteral("spotlane: ") + title() + QStringLiteral(", ") + scope(),
+                   QString(), [this](QPainter& painter) { paint(painter); });
 }

@@ -39,7 +39,10 @@ public:
     // what it holds, or that the month is missing; else the title.
     PictureTip tipAt(QPoint point) const;
 
+    // The two title lines: what the panels show and the range; the path,
+    // power, period and source.
     QString title() const;
+    QString scope() const;
     void paint(QPainter& painter) const;
     QImage image() const;
     QByteArray png() const;

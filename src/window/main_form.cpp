@@ -16,6 +16,7 @@
 #include "import/csv_import.h"
 #include "path/report.h"
 #include "path/scan.h"
+#include "records/month_note.h"
 #include "window/about_form.h"
 #include "window/command_run.h"
 #include "window/field_progress.h"
@@ -141,7 +142,7 @@ void TMainForm::ScanBttnClick() {
         return;
     CommandRun run(commandRunning_);
     runGuarded([&] {
-        ScanAnswer answer{settings_, {}, {}};
+        ScanAnswer answer{settings_, {}, {}, RecordFileScope(ReadMonthNote("."))};
         std::string report;
         {
             FieldProgress progress(spots2_ed, closing_);

@@ -463,7 +463,8 @@ void MonthsWindow::scanRange() {
                          : QStringLiteral(" (missing: ") +
                                qtText(MissingMonthsText(answer.missing)) + QLatin1Char(')')));
     services_.beep();
-    report_->showAnswer(ScanAnswer{settings, answer.totals(), answer.grid()}, qtText(report), this);
+    report_->showAnswer(ScanAnswer{settings, answer.totals(), answer.grid(), RangeScope(answer)},
+                        qtText(report), this);
 }
 
 // The range from the chosen server's table. The requests run beside the

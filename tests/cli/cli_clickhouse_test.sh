@@ -103,7 +103,7 @@ run -C "$work/b" scan --clickhouse "$noauth$query" --from 2020-03 --to 2020-03 -
 check "credentials in the query: never shown" "0 http://127.0.0.1:${ch_http[0]}/ from which
   \"source\": \"the ClickHouse table wspr.rx at http://127.0.0.1:${ch_http[0]}/\"," \
     "$status $(sed -n 7p "$work/b/spotlane.txt" | sed 's/.* at //; s/ from which.*/ from which/')
-$(grep '"source"' "$work/b/scan.json")"
+$(grep '^  "source"' "$work/b/scan.json")"
 run -C "$work" load --clickhouse "$noauth$query&readonly=1" --table wspr.readonly mar.csv
 check "the rest of the query is sent" "1 readonly" "$status $(grep -o readonly <<<"$err" | head -1)"
 

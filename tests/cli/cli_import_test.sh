@@ -49,7 +49,7 @@ check "fifth record's receiver" " 04 4a 4f 31 31 62 64 " \
 # The whole road to the report.
 "$cli" -C "$work/file" scan --stdout >"$work/report" 2>"$work/err"
 check "scan, and its summary" \
-    "0 spotlane-cli: 10 spots found between the regions (1 on other bands) of 12 read" \
+    "0 spotlane-cli: Best: 40 m 03 UTC (+9 dB over 5 spots); 20 m 13 UTC. Closed: 10 m, 12 m, 15 m, 17 m, 30 m, 80 m, 160 m. 10 spots found between the regions (1 on other bands) of 12 read" \
     "$? $(cat "$work/err")"
 check "report" same "$(same "$work/report" "$data/path_month_report.txt")"
 

@@ -237,10 +237,11 @@ run -C "$lib" scan --from 2024-01 --to 2024-05 --by-month - --stdout
 check "by-month on standard output is a usage error with --stdout" 2 "$status"
 "$cli" -C "$lib" scan --from 2024-01 --to 2024-05 --by-month bm.csv
 "$cli" -C "$lib" scan --from 2024-03 --to 2024-03 --grid-csv g.csv
-check "by-month rows" "month,band_m,hour_utc,spots,margin_db_mean 648" \
+check "by-month rows" "month,band_m,hour_utc,spots,margin_db_mean,path,period,source 648" \
     "$(head -n 1 "$lib/bm.csv") $(($(wc -l <"$lib/bm.csv") - 1))"
-check "by-month rows of a month are its grid's" "$(tail -n +2 "$lib/g.csv")" \
-    "$(grep '^2024-03,' "$lib/bm.csv" | cut -d, -f2-)"
+# The grid's own columns; the scope columns name each file's own range.
+check "by-month rows of a month are its grid's" "$(tail -n +2 "$lib/g.csv" | cut -d, -f1-4)" \
+    "$(grep '^2024-03,' "$lib/bm.csv" | cut -d, -f2-5)"
 
 # A range's summary line: the spots between the regions as the report counts
 # them, those on no band of the grid, every record of the three months held,

@@ -21,7 +21,7 @@ check "matches counted" \
     "0k spots were read from spotlane.dat from which 3 were found between the two regions." \
     "$(line 7 "$work/month/spotlane.txt")"
 check "the summary on stderr" \
-    "spotlane-cli: 3 spots found between the regions (0 on other bands) of 4 read" "$err"
+    "spotlane-cli: Too few spots to tell when the path was open. 3 spots found between the regions (0 on other bands) of 4 read" "$err"
 
 run -C "$work/month" scan --loc1 EM89 --km1 1e3 --power 100 --thresh -20 --daylo 6 --dayhi '$1F'
 check "options exit 0" 0 "$status"

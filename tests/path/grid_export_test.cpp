@@ -30,7 +30,7 @@ PathGrid sampleGrid() {
 // One row per band (160 m first) and hour; the mean in the fewest digits
 // that read back exactly, empty without spots.
 TEST(GridCsv, TidyRowsInTheReportsOrder) {
-    const std::vector<std::string> rows = lines(GridCsv(sampleGrid()));
+    const std::vector<std::string> rows = lines(GridCsv(sampleGrid(), {}));
     ASSERT_EQ(rows.size(), 217u);
     EXPECT_EQ(rows[0], "band_m,hour_utc,spots,margin_db_mean");
     EXPECT_EQ(rows[1], "160,0,3,6.666666666666667");
@@ -45,7 +45,7 @@ TEST(GridCsv, TidyRowsInTheReportsOrder) {
 TEST(GridJson, SettingsTotalsAndCells) {
     PathSettings s = StartupSettings('.');
     s.stn1ML = std::string("a\"\\\x01\xe9", 5);
-    const std::string json = GridJson(s, {1234, 2213}, sampleGrid());
+    const std::string json = GridJson(s, {1234, 2213}, sampleGrid(), {});
     EXPECT_NE(json.find(R"("loc1": "a\"\\\u0001\u00e9")"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("totals": {"thousands_read": 1234, "matched": 2213})"),
               std::string::npos);
@@ -73,7 +73,7 @@ TEST(GridJson, EscapesExactlyTheBytesJsonCannotHoldAsTheyAre) {
     for (const auto& c : cases) {
         PathSettings s = StartupSettings('.');
         s.stn2ML = c.locator;
-        const std::string json = GridJson(s, {}, PathGrid());
+        const std::string json = GridJson(s, {}, PathGrid(), {});
         EXPECT_NE(json.find(c.json), std::string::npos) << json;
     }
 }
@@ -85,7 +85,7 @@ TEST(GridJson, EachStationsOwnCoordinates) {
     s.stn1Lon = -2.5;
     s.stn2Lat = 3.25;
     s.stn2Lon = -4.75;
-    const std::string json = GridJson(s, {}, PathGrid());
+    const std::string json = GridJson(s, {}, PathGrid(), {});
     for (const char* field :
          {R"("lat1": 1.5,)", R"("lon1": -2.5,)", R"("lat2": 3.25,)", R"("lon2": -4.75,)"})
         EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;

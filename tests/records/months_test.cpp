@@ -274,8 +274,8 @@ TEST(RangeAnswerTest, TheRangeIsTheSumOfItsMonths) {
     EXPECT_EQ(sum.at(5, 5).sum, 10);
     EXPECT_EQ(answer.totals().thousands, 2);
     EXPECT_EQ(answer.totals().matchCount, 5);
-    const std::string csv = RangeGridCsv(answer);
-    EXPECT_NE(csv.find("\n20,5,4,2.5\n"), std::string::npos); // 10 / 4, not (10 + 0) / 2
+    const std::string csv = RangeGridCsv(StartupSettings('.'), answer);
+    EXPECT_NE(csv.find("\n20,5,4,2.5,"), std::string::npos); // 10 / 4, not (10 + 0) / 2
 }
 
 } // namespace

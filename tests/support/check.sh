@@ -36,9 +36,10 @@ finish() {
 }
 
 # The messages in FILE (a command's standard error) without the summary
-# line that closes a successful import or scan.
+# line that closes a successful import or scan (after --stdout, the open
+# hours first).
 messages() { # messages FILE
     grep -v -e '^spotlane-cli: [0-9]* spots.*, imported in [0-9.]* s$' \
-        -e '^spotlane-cli: [0-9]* spots found between the regions ([0-9]* on other bands) of [0-9]* read\(; the range lacks .*\)\{0,1\}$' \
+        -e '^spotlane-cli: \(.* \)\{0,1\}[0-9]* spots found between the regions ([0-9]* on other bands) of [0-9]* read\(; the range lacks .*\)\{0,1\}$' \
         "$1"
 }

@@ -41,7 +41,7 @@ range_cases=(
 # range_compare NAME SERVER-OPTIONS... -- SCAN-OPTIONS...: the library's
 # scan (of $library, else $work/lib) in $work/a and the server's in
 # $work/b; every output (the pictures too where they are built) compared, the line naming the source and JSON's
-# "source" aside.
+# "source" aside, and the source's name where the CSV and the picture say what they show.
 range_compare() {
     local name=$1 f differ=""
     local -a server=() outputs=(--grid-csv grid.csv --by-month months.csv --json scan.json)
@@ -60,6 +60,11 @@ range_compare() {
     check "$name exits 0" "0 " "$status $(messages "$work/err" | grep -v warning)"
     sed -i 7d "$work/a/spotlane.txt" "$work/b/spotlane.txt"
     sed -i '/"source":/d' "$work/a/scan.json" "$work/b/scan.json"
+    for f in grid.csv months.csv maps.svg; do
+        [ -f "$work/a/$f" ] || continue
+        sed -i -e 's/the library of months/SOURCE/g' -e 's/the ClickHouse table [^,<";]*/SOURCE/g' \
+            "$work/a/$f" "$work/b/$f"
+    done
     for f in spotlane.txt "${outputs[@]}"; do
         [[ $f == --* ]] && continue
         cmp -s "$work/a/$f" "$work/b/$f" || differ+=" $f"

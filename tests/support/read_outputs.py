@@ -82,7 +82,7 @@ def report_margin(count, mean):
 def compare_grids(report, csv_path, json_path):
     margins, counts = report_grids(report)
     rows = list(csv.reader(open(csv_path, newline="")))
-    if rows[0] != ["band_m", "hour_utc", "spots", "margin_db_mean"]:
+    if rows[0][:4] != ["band_m", "hour_utc", "spots", "margin_db_mean"]:
         return "CSV header %r" % rows[0]
     if len(rows) != 217:
         return "CSV has %d rows" % (len(rows) - 1)

@@ -37,7 +37,7 @@ QStringList labels(const HeatMapScale& scale) {
 }
 
 ScanAnswer answer() {
-    return {StartupSettings('.'), {}, {}};
+    return {StartupSettings('.'), {}, {}, {}};
 }
 
 // Every text element of an SVG, in order.
@@ -283,7 +283,7 @@ private slots:
                 title = xml.readElementText();
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QVERIFY2(title.startsWith("spotlane: JN<& ("), qPrintable(title));
-        QCOMPARE(title, "spotlane: " + picture.title());
+        QCOMPARE(title, "spotlane: " + picture.title() + ", " + picture.scope());
     }
 };
 

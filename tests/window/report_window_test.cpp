@@ -153,7 +153,7 @@ private slots:
         form->ScanBttn->click();
         auto* maps = form->ReportForm->findChild<QLabel*>("heatMaps");
         const HeatMapPicture picture(
-            {form->settings(), {0, 0, 0}, PathGrid()}); // only its title is wanted here
+            {form->settings(), {0, 0, 0}, PathGrid(), {}}); // only its title is wanted here
         const QString shown = toolTipAt(maps, point);
         if (tip.isEmpty())
             QVERIFY2(shown.startsWith(picture.title() + "\n"), qPrintable(shown));
