@@ -36,6 +36,13 @@ std::string differenceCell(const std::optional<CellDifference>& d) {
     return FormatText(signedWholeDb(d->rounded()), 4) + (d->significant ? "*" : " ");
 }
 
+// Ends a line of the grid without the spaces of its last column.
+void endLine(std::string& out) {
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    out += '\n';
+}
+
 } // namespace
 
 std::string ComparisonReport(const Comparison& c) {
@@ -50,7 +57,8 @@ std::string ComparisonReport(const Comparison& c) {
     out += "   UTC";
     for (int hour = 0; hour < kHourCount; ++hour)
         out += FormatInt(hour, 4) + " ";
-    out += "\nBand _" + std::string(5 * kHourCount, '_') + "\n";
+    endLine(out);
+    out += "Band _" + std::string(5 * kHourCount, '_') + "\n";
     int compared = 0;
     int higher = 0;
     int lower = 0;
@@ -65,7 +73,7 @@ std::string ComparisonReport(const Comparison& c) {
                 lower += d->significant && d->db < 0;
             }
         }
-        out += "\n";
+        endLine(out);
     }
     out += "\n" + std::to_string(compared) + " cells compared: B is higher beyond chance in " +
            std::to_string(higher) + ", lower in " + std::to_string(lower) + ".\n";

@@ -16,7 +16,9 @@
 #include <QVBoxLayout>
 
 #include "core/errors.h"
+#include "path/open_hours.h"
 #include "picture/picture_file.h"
+#include "window/compare_window.h"
 #include "window/picture_view.h"
 #include "window/screen_fit.h"
 #include "window/screen_placement.h"
@@ -84,10 +86,15 @@ ReportWindow::ReportWindow(WindowServices services, QWidget* mainForm)
     // Tight margins: on a 1280-pixel screen the window has about 700 pixels
     // beside the main window, and the report's 102 columns need most of them.
     contentLayout->setContentsMargins(2, 6, 2, 6);
+    openHours_ = new QLabel(content);
+    openHours_->setObjectName(QStringLiteral("openHours"));
+    openHours_->setWordWrap(true);
+    openHours_->setFixedWidth(HeatMapPicture::size().width());
     heatMaps_ = new PictureView(content);
     heatMaps_->setObjectName(QStringLiteral("heatMaps"));
     heatMaps_->setFixedSize(HeatMapPicture::size());
     reportText_ = reportView(content);
+    contentLayout->addWidget(openHours_);
     contentLayout->addWidget(heatMaps_);
     contentLayout->addWidget(reportText_);
     contentLayout->addStretch();
@@ -96,6 +103,9 @@ ReportWindow::ReportWindow(WindowServices services, QWidget* mainForm)
     scroll_->setWidget(content);
     scroll_->setFrameShape(QFrame::NoFrame);
 
+    compareButton_ = new QPushButton(QStringLiteral("Compare..."), this);
+    compareButton_->setObjectName(QStringLiteral("compareWith"));
+    compareButton_->setAutoDefault(true);
     saveButton_ = new QPushButton(QStringLiteral("Save picture..."), this);
     copyButton_ = new QPushButton(QStringLiteral("Copy"), this);
     saveButton_->setObjectName(QStringLiteral("savePicture"));
@@ -105,6 +115,7 @@ ReportWindow::ReportWindow(WindowServices services, QWidget* mainForm)
     copyButton_->setObjectName(QStringLiteral("copyPicture"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(compareButton_);
     buttons->addWidget(saveButton_);
     buttons->addWidget(copyButton_);
     auto* layout = new QVBoxLayout(this);
@@ -113,6 +124,7 @@ ReportWindow::ReportWindow(WindowServices services, QWidget* mainForm)
     layout->addLayout(buttons);
     buttons->setContentsMargins(8, 0, 8, 0);
 
+    connect(compareButton_, &QPushButton::clicked, this, &ReportWindow::compareWithAnother);
     connect(saveButton_, &QPushButton::clicked, this, &ReportWindow::savePicture);
     connect(copyButton_, &QPushButton::clicked, this, &ReportWindow::copyPicture);
 }
@@ -121,6 +133,8 @@ ReportWindow::~ReportWindow() = default;
 
 void ReportWindow::showAnswer(const ScanAnswer& answer, const QString& reportText,
                               const QWidget* asker) {
+    shown_ = answer;
+    openHours_->setText(QString::fromLatin1(OpenHoursText(answer.grid, answer.settings)));
     answer_ = std::make_unique<HeatMapPicture>(answer);
     picture_ = answer_->image();
     heatMaps_->showPicture(
@@ -181,6 +195,16 @@ void ReportWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+// The comparison belongs to the main window, as this window does, so that
+// it outlives a hidden report.
+void ReportWindow::compareWithAnother() {
+    if (!answer_)
+        return;
+    if (compare_ == nullptr)
+        compare_ = new CompareWindow(services_, parentWidget());
+    compare_->compareWith(shown_, this);
 }
 
 void ReportWindow::savePicture() {

@@ -42,6 +42,7 @@ for row, ra, rb in zip(rows, a, b):
         problems.append("side cells %s" % (key,))
     both = int(ra["spots"]) >= 4 and int(rb["spots"]) >= 4
     shown = grid[int(row["band_m"])][int(row["hour_utc"])]
+    shown = shown.rstrip()
     if not both:
         if row["diff_db"] or row["diff_db_se"] or shown.strip() != "-":
             problems.append("a difference without 4 spots a side %s" % (key,))
@@ -54,7 +55,7 @@ for row, ra, rb in zip(rows, a, b):
     text = ("+%d" % whole if whole > 0 else "%d" % whole).rjust(4)
     mark = "*" if diff != 0 and abs(diff) >= 2 * se else " "
     marked += mark == "*"
-    if shown != text + mark:
+    if shown != (text + mark).rstrip():
         problems.append("report cell %s: %r, not %r" % (key, shown, text + mark))
 print(" ".join(problems[:3]) if problems else "agree %s" % ("with marks" if marked else "no marks"))
 PY

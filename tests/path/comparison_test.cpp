@@ -63,6 +63,7 @@ TEST(CompareCellsTest, DifferenceAndErrorAsTheMarginsGiveThem) {
         {"clearly higher", {1, 2, 3, 2, 1, 2}, {10, 11, 12, 11, 10, 11}, true, true},
         {"within chance", {0, 10, -10, 5, -5}, {2, 12, -8, 7, -3}, true, false},
         {"just over twice the error", {0, 0, 2, 2}, {2, 2, 4, 4}, true, true},
+        {"between one and two errors", {0, 2, 0, 2}, {1, 3, 1, 3}, true, false},
         {"lower", {10, 11, 12, 11}, {-5, -6, -4, -5}, true, true},
         {"identical margins, a difference: certain", {3, 3, 3, 3}, {5, 5, 5, 5}, true, true},
         {"identical margins, none", {3, 3, 3, 3}, {3, 3, 3, 3}, true, false},

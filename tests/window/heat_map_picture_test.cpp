@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "picture/colour_maps.h"
+#include "picture/compare_picture.h"
 #include "picture/heat_map_picture.h"
 #include "picture/heat_map_scale.h"
 #include "picture/season_map_picture.h"
@@ -284,6 +285,98 @@ private slots:
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QVERIFY2(title.startsWith("spotlane: JN<& ("), qPrintable(title));
         QCOMPARE(title, "spotlane: " + picture.title() + ", " + picture.scope());
+    }
+
+    // Every picture names its path, its period (month or range, and days)
+    // and its source in its title, and its SVG's title says the same.
+    void everyPictureSaysWhatItShows() {
+        PathSettings s = StartupSettings('.');
+        s.daylo = 3;
+        s.dayhi = 17;
+        const QString path =
+            QString::fromStdString(s.stn1ML + " within 300 km <-> " + s.stn2ML + " within 300 km");
+        RangeAnswer range;
+        range.from = {2023, 1};
+        range.to = {2023, 12};
+        range.source = "the library of months";
+        Comparison comparison;
+        comparison.a = {s, {}, {}, RecordFileScope(YearMonth{2024, 3}), {}};
+        comparison.b = {s, {}, {}, RangeScope(range), {}};
+        const HeatMapPicture unnoted({s, {}, {}, RecordFileScope(std::nullopt)});
+        const HeatMapPicture noted({s, {}, {}, RecordFileScope(YearMonth{2024, 3})});
+        const SeasonMapPicture season(s, range);
+        const ComparePicture compared(comparison);
+        const struct {
+            const char* name;
+            QString title;
+            QByteArray svg;
+            QStringList says;
+        } cases[] = {
+            {"heat maps, month unknown",
+             unnoted.title() + '\n' + unnoted.scope(),
+             unnoted.svg(),
+             {"month unknown, days 3 to 17, from spotlane.dat"}},
+            {"heat maps, a noted month",
+             noted.title() + '\n' + noted.scope(),
+             noted.svg(),
+             {"2024-03, days 3 to 17, from spotlane.dat"}},
+            {"seasonal picture",
+             season.title() + '\n' + season.scope(),
+             season.svg(),
+             {path, "2023-01 to 2023-12, days 3 to 17, from the library of months"}},
+            {"comparison",
+             compared.title(),
+             compared.svg(),
+             {"A: " + path, "2024-03, days 3 to 17, from spotlane.dat", "B: " + path,
+              "2023-01 to 2023-12, days 3 to 17, from the library of months"}},
+        };
+        for (const auto& c : cases) {
+            QXmlStreamReader xml(c.svg);
+            QString svgTitle;
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"title")
+                    svgTitle = xml.readElementText();
+            for (const QString& said : c.says) {
+                QVERIFY2(c.title.contains(said), qPrintable(QString(c.name) + ": " + c.title));
+                QVERIFY2(svgTitle.contains(said), qPrintable(QString(c.name) + ": " + svgTitle));
+            }
+        }
+        QVERIFY(noted.title().contains("JN18eu (48.8542, 2.3750) within 300 km"));
+    }
+
+    // The difference map: a difference beyond chance in its full colour, one
+    // within chance paler and hatched, none where a side has too few spots.
+    void differenceMapShowsWhatChanceCouldDo() {
+        const PathSettings s = StartupSettings('.');
+        const auto spread = [&s](std::initializer_list<int64_t> margins) {
+            PathCell c;
+            for (const int64_t m : margins) {
+                const int64_t x = m - MarginOffset(s);
+                ++c.count;
+                c.sum += m;
+                c.snrSquares += x * x;
+            }
+            return c;
+        };
+        Comparison comparison;
+        comparison.a.settings = comparison.b.settings = s;
+        comparison.a.grid.at(1, kBand20m) = spread({0, 0, 0, 0});
+        comparison.b.grid.at(1, kBand20m) = spread({5, 5, 5, 5}); // +5, certain
+        comparison.a.grid.at(2, kBand20m) = spread({-20, 20, -20, 20});
+        comparison.b.grid.at(2, kBand20m) = spread({-15, 25, -15, 25}); // +5, within chance
+        comparison.a.grid.at(3, kBand20m) = spread({0, 0, 0});
+        comparison.b.grid.at(3, kBand20m) = spread({5, 5, 5, 5});
+        const QImage picture = ComparePicture(comparison).image();
+        const auto corner = [&picture](int hour) {
+            return picture.pixelColor(
+                ComparePicture::cellRect(ComparePicture::Map::Difference, hour, kBand20m)
+                    .topLeft() +
+                QPoint(1, 1));
+        };
+        QCOMPARE(corner(1), ComparePicture::differenceColour(5));
+        QVERIFY(corner(2) != ComparePicture::differenceColour(5));
+        QVERIFY(qGray(corner(2).rgb()) > qGray(corner(1).rgb()));
+        QCOMPARE(corner(3), HeatMapPicture::noDataColour());
     }
 };
 

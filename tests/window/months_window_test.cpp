@@ -21,6 +21,7 @@
 #include "path/report.h"
 #include "picture/season_map_picture.h"
 #include "records/month_library.h"
+#include "window/compare_window.h"
 #include "window/main_form.h"
 #include "window/months_window.h"
 #include "window/picture_view.h"
@@ -354,6 +355,44 @@ private slots:
         months->closeButton->setFocus();
         QTest::keyClick(months->closeButton, Qt::Key_Return);
         QVERIFY(!months->isVisible());
+    }
+
+    // A range's report compared with another range of the library: the
+    // report window's "Compare..." takes the range as A, B's form starts
+    // as A, and Return in a field compares; the difference of the one cell
+    // both share is exact (each side's margins are equal, so the difference
+    // is certain and marked). Escape closes the comparison.
+    void comparesTwoLibraryRanges() {
+        addThreeMonths();
+        selectRange("2024-01", "2024-01");
+        QTest::mouseClick(months->scanButton, Qt::LeftButton);
+        ReportWindow* report = form->ReportForm;
+        QVERIFY(QTest::qWaitForWindowExposed(report));
+        auto* openHours = report->findChild<QLabel*>("openHours");
+        QVERIFY2(openHours->text().startsWith("Best: 20 m 03 UTC ("),
+                 qPrintable(openHours->text()));
+        QTest::mouseClick(report->findChild<QPushButton*>("compareWith"), Qt::LeftButton);
+        CompareWindow* compare = report->comparison();
+        QVERIFY(compare != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(compare));
+        QCOMPARE(compare->sourceBox->currentText(), QString("Months on this computer"));
+        QCOMPARE(compare->fromBox->currentText(), QString("2024-01"));
+        QCOMPARE(compare->loc1->text(), QString::fromStdString(form->settings().stn1ML));
+        compare->fromBox->setCurrentIndex(compare->fromBox->findText("2024-03"));
+        compare->toBox->setCurrentIndex(compare->toBox->findText("2024-03"));
+        compare->loc1->setFocus();
+        QTest::keyClick(compare->loc1, Qt::Key_Return);
+        QVERIFY2(desk.errors.isEmpty(), qPrintable(desk.errors.join('\n')));
+        const QString text = compare->reportText->toPlainText();
+        QVERIFY2(text.contains("   2024-01, days 1 to 31, from the library of months\n") &&
+                     text.contains("   2024-03, days 1 to 31, from the library of months\n"),
+                 qPrintable(text));
+        // January's 6 spots at -15 dB against March's 4 at -5 dB, at 03 UTC on 20 m.
+        const QString row20m = text.section(QStringLiteral("\n  20| "), 1).section('\n', 0, 0);
+        QCOMPARE(row20m.left(20), QString("   -    -    -  +10*"));
+        QVERIFY(!compare->picture().isNull());
+        QTest::keyClick(compare, Qt::Key_Escape);
+        QVERIFY(!compare->isVisible());
     }
 };
 
