@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "path/report.h"
 #include "records/month_library.h"
+#include "records/month_note.h"
 #include "records/spot_file.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 void RefuseOwnFile(const std::string& dir, const std::string& name) {
     const std::string path = PathInDir(dir, name);
     std::string own;
-    for (const char* file : {kSpotFileName, kReportFileName})
+    for (const char* file : {kSpotFileName, kMonthNoteFileName, kReportFileName})
         if (SameFile(path, fs::path(dir) / file))
             own = file;
     // IsLibraryFile takes the name as given: it finds it in `dir` itself.

@@ -66,6 +66,11 @@ for output in "--grid-csv spotlane.dat" "--json ./sub/../spotlane.dat" "--json $
         "$(cmp "$work/records.before" "$work/spotlane.dat"; cmp "$work/before.txt" "$work/spotlane.txt")"
 done
 rm "$work/hard-link.dat" "$work/records.before"
+# Nor the note of the record file's month.
+run -C "$work" scan --grid-csv spotlane.dat.month
+check "the month note: refused" \
+    "1 spotlane-cli: An output must not replace spotlane.dat.month: 'spotlane.dat.month'" \
+    "$status $err"
 
 run -C "$work" scan --grid-csv missing/out.csv
 check "CSV into a missing folder fails" 1 "$status"

@@ -7,20 +7,9 @@
 
 #include "path/comparison.h"
 #include "path/comparison_export.h"
+#include "support/margin_cells.h"
 
 namespace {
-
-// The cell that a scan under `s` makes of spots with these margins.
-PathCell cellOf(const std::vector<int64_t>& margins, const PathSettings& s) {
-    PathCell cell;
-    for (const int64_t m : margins) {
-        const int64_t snrLessPower = m - MarginOffset(s);
-        ++cell.count;
-        cell.sum += m;
-        cell.snrSquares += snrLessPower * snrLessPower;
-    }
-    return cell;
-}
 
 // The standard error of a mean, straight from the margins (two passes).
 double directSe(const std::vector<int64_t>& margins) {
@@ -74,7 +63,7 @@ TEST(CompareCellsTest, DifferenceAndErrorAsTheMarginsGiveThem) {
     const PathSettings sb = withThreshold(-20);
     for (const auto& c : cases) {
         const std::optional<CellDifference> d =
-            CompareCells(cellOf(c.a, sa), sa, cellOf(c.b, sb), sb);
+            CompareCells(CellOfMargins(c.a, sa), sa, CellOfMargins(c.b, sb), sb);
         ASSERT_EQ(d.has_value(), c.compared) << c.name;
         if (!d)
             continue;
@@ -91,8 +80,8 @@ TEST(CompareCellsTest, ASideWithAThresholdOfItsOwnKeepsItsOwnMargins) {
     Comparison c;
     c.a.settings = withThreshold(-20);
     c.b.settings = withThreshold(-26);
-    c.a.grid.at(14, 5) = cellOf({1, 2, 3, 4}, c.a.settings);
-    c.b.grid.at(14, 5) = cellOf({7, 8, 9, 10}, c.b.settings);
+    c.a.grid.at(14, 5) = CellOfMargins({1, 2, 3, 4}, c.a.settings);
+    c.b.grid.at(14, 5) = CellOfMargins({7, 8, 9, 10}, c.b.settings);
     const std::optional<CellDifference> d = c.at(14, 5);
     ASSERT_TRUE(d);
     EXPECT_DOUBLE_EQ(d->db, 6.0);
@@ -113,12 +102,12 @@ TEST(CompareCellsTest, WholeDbRoundHalvesAwayFromZero) {
 TEST(ComparisonReportTest, TheGridShowsDifferencesAndMarks) {
     Comparison c;
     c.a.settings = c.b.settings = withThreshold(-20);
-    c.a.grid.at(0, 1) = cellOf({1, 2, 3, 2}, c.a.settings);
-    c.b.grid.at(0, 1) = cellOf({11, 12, 13, 12}, c.b.settings); // +10, marked
-    c.a.grid.at(1, 1) = cellOf({0, 10, -10, 5}, c.a.settings);
-    c.b.grid.at(1, 1) = cellOf({2, 12, -8, 7}, c.b.settings); // +2, within chance
-    c.a.grid.at(2, 1) = cellOf({1, 2, 3}, c.a.settings);
-    c.b.grid.at(2, 1) = cellOf({1, 2, 3, 4}, c.b.settings); // A too few
+    c.a.grid.at(0, 1) = CellOfMargins({1, 2, 3, 2}, c.a.settings);
+    c.b.grid.at(0, 1) = CellOfMargins({11, 12, 13, 12}, c.b.settings); // +10, marked
+    c.a.grid.at(1, 1) = CellOfMargins({0, 10, -10, 5}, c.a.settings);
+    c.b.grid.at(1, 1) = CellOfMargins({2, 12, -8, 7}, c.b.settings); // +2, within chance
+    c.a.grid.at(2, 1) = CellOfMargins({1, 2, 3}, c.a.settings);
+    c.b.grid.at(2, 1) = CellOfMargins({1, 2, 3, 4}, c.b.settings); // A too few
     const std::string report = ComparisonReport(c);
     EXPECT_NE(report.find("\n 160|  +10*  +2    -    - "), std::string::npos) << report;
     EXPECT_NE(report.find("2 cells compared: B is higher beyond chance in 1, lower in 0."),

@@ -13,6 +13,7 @@
 #include "picture/heat_map_picture.h"
 #include "picture/heat_map_scale.h"
 #include "picture/season_map_picture.h"
+#include "support/margin_cells.h"
 
 namespace {
 
@@ -348,15 +349,8 @@ private slots:
     // within chance paler and hatched, none where a side has too few spots.
     void differenceMapShowsWhatChanceCouldDo() {
         const PathSettings s = StartupSettings('.');
-        const auto spread = [&s](std::initializer_list<int64_t> margins) {
-            PathCell c;
-            for (const int64_t m : margins) {
-                const int64_t x = m - MarginOffset(s);
-                ++c.count;
-                c.sum += m;
-                c.snrSquares += x * x;
-            }
-            return c;
+        const auto spread = [&s](const std::vector<int64_t>& margins) {
+            return CellOfMargins(margins, s);
         };
         Comparison comparison;
         comparison.a.settings = comparison.b.settings = s;
