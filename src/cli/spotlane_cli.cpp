@@ -43,17 +43,22 @@ void addServerOptions(CLI::App& command, ClickHouseOptions& o) {
 }
 
 // The options that make a scan's side: its path settings, its range of
-// months and its server. A comparison's side B names them with "--b-" and
-// inherits every one it leaves out from A, so its help says so in place of
-// the defaults.
-void addSideOptions(CLI::App& command, ScanOptions& o, const std::string& prefix = "") {
+// months and its server. A comparison's side A may also name them with
+// "--a-" (`alias`); side B names them with "--b-" (`prefix`) and inherits
+// every one it leaves out from A, so its help says so in place of the
+// defaults.
+void addSideOptions(CLI::App& command, ScanOptions& o, const std::string& prefix = "",
+                    const std::string& alias = "") {
     const bool sideB = !prefix.empty();
     const PathSettings start = StartupSettings('.');
     const auto real = [](double value) { return RealToText(value, '.'); };
     const auto help = [&](const std::string& text, const std::string& value) {
         return sideB ? "side B: " + text + " (default A's)" : withDefault(text, value);
     };
-    const auto name = [&](const char* option) { return "--" + prefix + option; };
+    const auto name = [&](const char* option) {
+        const std::string plain = "--" + prefix + option;
+        return alias.empty() ? plain : plain + ",--" + alias + option;
+    };
     command
         .add_option(name("loc1"), o.loc1,
                     help("station 1 locator, 4 or 6 characters", start.stn1ML))
@@ -146,7 +151,7 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
 }
 
 void addCompareOptions(CLI::App& compare, CompareOptions& o) {
-    addSideOptions(compare, o.a);
+    addSideOptions(compare, o.a, "", "a-");
     addSideOptions(compare, o.bChanges, "b-");
     compare.add_flag("--b-library", o.bLibrary,
                      "side B: its range from the library, though A's is a server's");

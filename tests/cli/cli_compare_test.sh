@@ -112,6 +112,9 @@ for case in "${cases[@]}"; do
     check "$options: A as it was" "$a_lines" "$(sed -n 3,4p <<<"$out" | paste -sd'|')"
     check "$options: B's line" 1 "$(grep -cF -- "$expected" <<<"$out")"
 done
+run compare --a-loc2 PM95 --b-loc2 JN18eu
+check "--a-: A's own option" "A: EM89bt within 300 km <-> PM95 within 300 km|B: EM89bt within 300 km <-> JN18eu within 300 km" \
+    "$(grep '^[AB]: ' <<<"$out" | paste -sd'|')"
 run compare --b-power 5
 check "B's own power: its margins' offset said" 1 \
     "$(grep -c "^B's power and threshold are its own, and so are its margins: each is 10 dB below" <<<"$out")"
