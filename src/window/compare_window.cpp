@@ -25,6 +25,7 @@
 #include "window/field_progress.h"
 #include "window/picture_view.h"
 #include "window/screen_placement.h"
+#include "window/server_range.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ namespace {
 constexpr const char* kWorkingFolder = ".";
 constexpr int kSourceRecordFile = 0;
 constexpr int kSourceLibrary = 1;
+constexpr int kSourceServer = 2;
 
 // The fields hold single bytes as typed, as the main window's do.
 std::string typed(const QLineEdit* field) {
@@ -64,6 +66,7 @@ void CompareWindow::createControls() {
     sourceBox->setObjectName(QStringLiteral("bSource"));
     sourceBox->addItem(QStringLiteral("spotlane.dat"));
     sourceBox->addItem(QStringLiteral("Months on this computer"));
+    sourceBox->addItem(QStringLiteral("A ClickHouse server"));
     fromBox = new QComboBox(this);
     fromBox->setObjectName(QStringLiteral("bFrom"));
     toBox = new QComboBox(this);
@@ -113,7 +116,9 @@ void CompareWindow::createControls() {
     closeButton->setObjectName(QStringLiteral("closeComparison"));
     closeButton->setAutoDefault(true);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("comparisonStatus"));
+    buttons->addWidget(status, 1);
     for (QPushButton* b : {compareButton, savePictureButton, closeButton})
         buttons->addWidget(b);
 
@@ -193,35 +198,66 @@ void CompareWindow::fillForm() {
     thresh->setText(QString::number(s.thresh));
     daylo->setText(QString::number(s.daylo));
     dayhi->setText(QString::number(s.dayhi));
+    server_ = RememberedScanSource();
+    server_.clickHouse = true;
+    sourceBox->setItemText(
+        kSourceServer,
+        QStringLiteral("ClickHouse %1, %2").arg(UrlWithoutPassword(server_.url), server_.table));
+    const int source = a_.scope.kind == AnswerScope::Kind::Library  ? kSourceLibrary
+                       : a_.scope.kind == AnswerScope::Kind::Server ? kSourceServer
+                                                                    : kSourceRecordFile;
+    // The range shown is A's where A has one.
     fromBox->clear();
     toBox->clear();
-    try {
-        for (const MonthListing& m : ListMonths(kWorkingFolder)) {
-            fromBox->addItem(Latin1Text(m.month.text()), m.month.key());
-            toBox->addItem(Latin1Text(m.month.text()), m.month.key());
-        }
-    } catch (const AppError&) {
-        // A damaged library offers no months; a scan of it says why.
+    if (a_.scope.from && source != kSourceRecordFile) {
+        fromBox->addItem(QString(), a_.scope.from->key());
+        toBox->addItem(QString(), a_.scope.to->key());
     }
-    const bool range = a_.scope.kind == AnswerScope::Kind::Library && a_.scope.from;
-    if (range) {
-        fromBox->setCurrentIndex(std::max(0, fromBox->findData(a_.scope.from->key())));
-        toBox->setCurrentIndex(std::max(0, toBox->findData(a_.scope.to->key())));
-    } else {
-        toBox->setCurrentIndex(toBox->count() - 1);
-    }
-    sourceBox->setCurrentIndex(range ? kSourceLibrary : kSourceRecordFile);
+    sourceBox->blockSignals(true);
+    sourceBox->setCurrentIndex(source);
+    sourceBox->blockSignals(false);
     showSource();
 }
 
+// The months the source offers: the library's, or the whole archive's for
+// a server; the range chosen before stays where the source has its months.
 void CompareWindow::showSource() {
-    const bool library = sourceBox->currentIndex() == kSourceLibrary;
-    fromBox->setEnabled(library);
-    toBox->setEnabled(library);
+    const int source = sourceBox->currentIndex();
+    fromBox->setEnabled(source != kSourceRecordFile);
+    toBox->setEnabled(source != kSourceRecordFile);
+    std::vector<int> keys;
+    if (source == kSourceServer) {
+        keys = ServerMonths();
+    } else {
+        try {
+            for (const MonthListing& m : ListMonths(kWorkingFolder))
+                keys.push_back(m.month.key());
+        } catch (const AppError&) {
+            // A damaged library offers no months; a scan of it says why.
+        }
+    }
+    fillMonths(keys);
+}
+
+void CompareWindow::fillMonths(const std::vector<int>& keys) {
+    const QVariant from = fromBox->currentData();
+    const QVariant to = toBox->currentData();
+    fromBox->clear();
+    toBox->clear();
+    for (const int key : keys) {
+        const QString month = Latin1Text(YearMonth::fromKey(key).text());
+        fromBox->addItem(month, key);
+        toBox->addItem(month, key);
+    }
+    const int fromIndex = fromBox->findData(from);
+    const int toIndex = toBox->findData(to);
+    fromBox->setCurrentIndex(fromIndex >= 0 ? fromIndex : 0);
+    toBox->setCurrentIndex(toIndex >= 0 ? toIndex : toBox->count() - 1);
 }
 
 // B's settings are A's with each field's text committed by its rule, in the
-// main window's order; its answer comes from the source chosen.
+// main window's order; its answer comes from the source chosen, a server's
+// requests beside the window's events (a close stops them).
 ComparedSide CompareWindow::scanB() {
     ComparedSide b;
     const char sep = UserDecimalSeparator();
@@ -234,8 +270,9 @@ ComparedSide CompareWindow::scanB() {
     CommitThreshold(b.settings, typed(thresh));
     CommitDayLo(b.settings, typed(daylo));
     CommitDayHi(b.settings, typed(dayhi));
-    FieldProgress shown(progress, stopRequested_);
+    status->clear();
     if (sourceBox->currentIndex() == kSourceRecordFile) {
+        FieldProgress shown(progress, stopRequested_);
         b.totals = ScanRecordFile(kWorkingFolder, b.settings, b.grid, record_, shown);
         b.scope = RecordFileScope(ReadMonthNote(kWorkingFolder));
         return b;
@@ -246,7 +283,19 @@ ComparedSide CompareWindow::scanB() {
     const YearMonth to = YearMonth::fromKey(toBox->currentData().toInt());
     if (to < from)
         throw AppError("The range starts with " + from.text() + ", after its end " + to.text());
-    const RangeAnswer range = ScanLibrary(kWorkingFolder, b.settings, from, to, shown);
+    RangeAnswer range;
+    if (sourceBox->currentIndex() == kSourceServer) {
+        range =
+            ScanServerRange(server_, from, to, b.settings, stopRequested_,
+                            [this](int seconds, const QString& step) {
+                                progress->setText(QString::number(seconds) + QStringLiteral(" s"));
+                                if (!step.isEmpty())
+                                    status->setText(step);
+                            });
+    } else {
+        FieldProgress shown(progress, stopRequested_);
+        range = ScanLibrary(kWorkingFolder, b.settings, from, to, shown);
+    }
     b.totals = range.totals();
     b.grid = range.grid();
     b.scope = RangeScope(range);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QImage>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include "picture/compare_picture.h"
 #include "picture/heat_map_picture.h"
 #include "records/spot_file.h"
+#include "window/scan_source.h"
 #include "window/window_services.h"
 
 class PictureView;
@@ -20,8 +22,9 @@ class QPushButton;
 
 // A comparison in the window: the scan the report window shows is side A;
 // a small form holds side B, filled with A's settings and source, to change
-// what differs (the source, spotlane.dat or the library's months, the range,
-// the locators, radii, power, threshold and days). "Compare" (Return) scans
+// what differs (the source, spotlane.dat, the library's months or the
+// library window's ClickHouse server, the range, the locators, radii,
+// power, threshold and days). "Compare" (Return) scans
 // B and shows A, B and B - A as three maps above the comparison's report.
 // Escape or Close hides the window; closing it stops a running scan.
 class CompareWindow : public QWidget {
@@ -38,7 +41,8 @@ public:
     // The maps as last drawn (null before a comparison).
     const QImage& picture() const { return picture_; }
 
-    QComboBox* sourceBox; // "spotlane.dat" or "Months on this computer"
+    // "spotlane.dat", "Months on this computer" or the library window's server.
+    QComboBox* sourceBox;
     QComboBox* fromBox;
     QComboBox* toBox;
     QLineEdit* loc1;
@@ -53,7 +57,8 @@ public:
     QPushButton* savePictureButton;
     QPushButton* closeButton;
     QLineEdit* progress;
-    QLabel* sideA; // what A is
+    QLabel* sideA;  // what A is
+    QLabel* status; // a server's steps
     PictureView* maps;
     QPlainTextEdit* reportText;
 
@@ -65,12 +70,14 @@ private:
     void createControls();
     void fillForm();
     void showSource();
+    void fillMonths(const std::vector<int>& keys);
     void compare();
     ComparedSide scanB();
     void savePicture();
 
     WindowServices services_;
     ScanAnswer a_;
+    ScanSource server_; // the library window's, as it was last chosen
     std::unique_ptr<ComparePicture> comparison_;
     QImage picture_;
     SpotRecord record_{};

@@ -1,14 +1,12 @@
 #include "window/months_window.h"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
 #include <set>
 #include <utility>
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -24,10 +22,6 @@
 #include <QVBoxLayout>
 
 #include "core/errors.h"
-#include "engine/clickhouse_cache.h"
-#include "engine/clickhouse_credentials.h"
-#include "engine/clickhouse_range.h"
-#include "engine/clickhouse_table.h"
 #include "library/month_add.h"
 #include "path/library_scan.h"
 #include "path/range_export.h"
@@ -35,7 +29,6 @@
 #include "picture/picture_file.h"
 #include "picture/season_map_picture.h"
 #include "records/month_library.h"
-#include "window/background_request.h"
 #include "window/command_run.h"
 #include "window/field_progress.h"
 #include "window/form_controls.h"
@@ -43,6 +36,7 @@
 #include "window/report_window.h"
 #include "window/screen_fit.h"
 #include "window/screen_placement.h"
+#include "window/server_range.h"
 
 namespace {
 
@@ -54,15 +48,8 @@ constexpr const char* kLibraryDir = ".";
 constexpr QSize kWantedSize(720, 640);
 constexpr QSize kLeastSize(480, 320);
 
-// The archive's first month: the earliest a server's range can start.
-constexpr YearMonth kFirstArchiveMonth{2008, 3};
 // A server's range, the first time: the year up to the current month.
 constexpr int kServerRangeMonths = 12;
-
-YearMonth currentUtcMonth() {
-    const QDate today = QDateTime::currentDateTimeUtc().date();
-    return {today.year(), today.month()};
-}
 
 // Enables `button` for as long as it lives.
 class EnabledWhile {
@@ -337,11 +324,8 @@ void MonthsWindow::fillRange() {
     const QVariant from = fromBox->currentData();
     const QVariant to = toBox->currentData();
     std::vector<int> keys = libraryMonths_;
-    if (serverChosen()) {
-        keys.clear();
-        for (int key = kFirstArchiveMonth.key(); key <= currentUtcMonth().key(); ++key)
-            keys.push_back(key);
-    }
+    if (serverChosen())
+        keys = ServerMonths();
     fromBox->clear();
     toBox->clear();
     for (const int key : keys) {
@@ -467,48 +451,25 @@ void MonthsWindow::scanRange() {
                         qtText(report), this);
 }
 
-// The range from the chosen server's table. The requests run beside the
-// window's events: the server may take minutes, and a read-only one asks
-// for seconds between requests; Cancel or closing the window ends a request
-// or a wait. The status names each step and wait, as a terminal's progress
-// line does; past months a read-only server answered come from the cache
-// the command line keeps too. Every failure names the server (its URL without user,
-// password or query), where the message does not already.
+// The range from the chosen server's table (ScanServerRange), the status
+// naming each step and wait as a terminal's progress line does.
 RangeAnswer MonthsWindow::scanServer(YearMonth from, YearMonth to, const PathSettings& settings) {
     const ScanSource source = chosenSource();
     RememberScanSource(source);
-    const std::string tableText = source.table.toStdString();
-    const std::optional<ClickHouseTable> table = ParseTableName(tableText);
-    if (!table)
-        throw AppError("'" + tableText + "' is no table name: write it as DB.TABLE");
-    ClickHouseServer server =
-        ClickHouseServerOf(source.url.toStdString(), ClickHouseServer{}.timeoutSeconds);
-    std::atomic<bool> cancel{false};
-    server.cancel = &cancel;
-    ClickHouseScanOptions options;
-    options.cacheFolder = DefaultCacheFolder();
     scanProgress->setText(QStringLiteral("0 s"));
-    const QString at = qtText(server.url) + QStringLiteral(": ");
     RangeAnswer answer;
     try {
-        RunBesideEvents(
-            [&](ProgressSink& progress) {
-                options.manners.progress = &progress;
-                answer = ClickHouseRange(server, *table, from, to, settings, options);
-            },
-            stopRequested_, cancel,
-            [this, &at](int seconds, const std::string& step) {
+        answer = ScanServerRange(
+            source, from, to, settings, stopRequested_, [this](int seconds, const QString& step) {
                 scanProgress->setText(QString::number(seconds) + QStringLiteral(" s"));
-                if (!step.empty())
-                    status->setText(at + qtText(step));
+                if (!step.isEmpty())
+                    status->setText(step);
             });
     } catch (const CommandCancelled&) {
         throw;
-    } catch (const AppError& failure) {
+    } catch (const AppError&) {
         status->clear(); // no step of a scan that failed
-        if (failure.message().find(server.url) != std::string::npos)
-            throw;
-        throw AppError(server.url + ": " + DisplayText(failure.message(), failure.note()));
+        throw;
     }
     // The rows read, as a scan of the library ends with its records read.
     scanProgress->setText(QString::number(answer.recordsRead() / 1000) + QLatin1Char('k'));
