@@ -287,6 +287,17 @@ for c in "--from 2019-12 --to 2019-12" "--from 2019-11 --to 2020-01 --daylo 5 --
     library=$work/declib compare "December: $c" wspr.dec "${options[@]}"
 done
 
+# A comparison of the server's December (A) with the library's (B): the same
+# spots, so the same cells and no difference anywhere.
+run -C "$work/declib" compare --clickhouse "$url0" --table wspr.dec --from 2019-12 --to 2019-12 \
+    --b-library --grid-csv c.csv
+check "compare: the server's range against the library's" \
+    "0 A from the server, B from the library, cells alike, differences 0" \
+    "$status $(grep -c '^   2019-12, days 1 to 31, from the ClickHouse table wspr.dec at ' <<<"$out" |
+        sed 's/^1$/A from the server/'), $(grep -c '^   2019-12, days 1 to 31, from the library of months$' <<<"$out" |
+        sed 's/^1$/B from the library/'), $(awk -F, 'NR > 1 && ($3 != $5 || $4 != $6 || ($7 != "" && $7 != "0")) { n++ }
+        END { print n ? n " cells differ" : "cells alike, differences 0" }' "$work/declib/c.csv")"
+
 # The server killed while it answers: the one that holds May, mid-scan.
 sql 1 --query "CREATE VIEW wspr.slow AS SELECT * FROM wspr.shard WHERE sleep(3) = 0"
 rm -rf "$work/b" && mkdir "$work/b"
