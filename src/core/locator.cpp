@@ -1,5 +1,8 @@
 #include "core/locator.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Both offsets are the decimals as written, held as the nearest extended
@@ -57,4 +60,24 @@ bool LocatorToLatLon(std::string_view locator, double& lat, double& lon) {
     lat = decodeAxis(c[1], c[3], latSub, 10, 1, kLatSubSquares, kLatOffset);
     lon = decodeAxis(c[0], c[2], lonSub, 20, 2, kLonSubSquares, kLonOffset);
     return lat != NO_POSITION && lon != NO_POSITION;
+}
+
+std::string PointToLocator(double lat, double lon) {
+    lon = std::remainder(lon, 360.0);
+    // In 1/24 degree of latitude and 1/12 degree of longitude from the
+    // south-west corner, the finest step of a 6-character locator.
+    const auto steps = [](double offset, int count) {
+        const auto step = static_cast<int>(std::floor(offset));
+        return std::clamp(step, 0, count - 1);
+    };
+    const int latStep = steps((lat + 90.0) * 24.0, 180 * 24);
+    const int lonStep = steps((lon + 180.0) * 12.0, 360 * 12);
+    std::string locator(6, ' ');
+    locator[0] = static_cast<char>('A' + lonStep / (20 * 12));
+    locator[1] = static_cast<char>('A' + latStep / (10 * 24));
+    locator[2] = static_cast<char>('0' + lonStep / (2 * 12) % 10);
+    locator[3] = static_cast<char>('0' + latStep / 24 % 10);
+    locator[4] = static_cast<char>('a' + lonStep % 24);
+    locator[5] = static_cast<char>('a' + latStep % 24);
+    return locator;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Marks a coordinate whose locator characters do not decode.
@@ -11,3 +12,8 @@ inline constexpr double NO_POSITION = 999.0;
 // written, each decoded or NO_POSITION, and the result says whether both
 // decoded.
 bool LocatorToLatLon(std::string_view locator, double& lat, double& lon);
+
+// The 6-character locator of the sub-square holding a point ("FN42ab": field
+// and sub-square letters as usually written). Longitudes wrap into
+// -180..180; latitude 90 and longitude 180 fall in the last sub-square.
+std::string PointToLocator(double lat, double lon);

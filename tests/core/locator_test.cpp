@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/locator.h"
 
@@ -87,5 +90,30 @@ TEST(LocatorTest, RejectsLettersBeyondTheirRangesInEitherCase) {
         double lat = 0, lon = 0;
         EXPECT_FALSE(LocatorToLatLon(text, lat, lon)) << text;
         EXPECT_TRUE(lat == NO_POSITION || lon == NO_POSITION) << text;
+    }
+}
+
+// A point's locator is the sub-square holding it: its decoded centre lies
+// within half a sub-square, at the grid's corners and edges too.
+TEST(LocatorTest, PointToLocatorFindsTheSubSquareHoldingThePoint) {
+    const struct {
+        double lat, lon;
+        const char* locator;
+    } cases[] = {
+        {42.3601, -71.0589, "FN42li"},  // Boston
+        {48.8566, 2.3522, "JN18eu"},    // Paris
+        {-33.8688, 151.2093, "QF56od"}, // Sydney
+        {0.0, 0.0, "JJ00aa"},           {-90.0, -180.0, "AA00aa"},
+        {90.0, 180.0, "RR99xx"}, // the last sub-square holds the far edges
+        {89.99, 179.99, "RR99xx"},      {10.0, 190.0, "AK50aa"}, // 190 E is 170 W
+        {10.0, -180.0, "AK00aa"},
+    };
+    for (const auto& c : cases) {
+        const std::string locator = PointToLocator(c.lat, c.lon);
+        EXPECT_EQ(locator, c.locator) << c.lat << "," << c.lon;
+        double lat = 0.0, lon = 0.0;
+        ASSERT_TRUE(LocatorToLatLon(locator, lat, lon));
+        EXPECT_LE(std::abs(lat - std::clamp(c.lat, -90.0, 90.0)), 1.0 / 48 + 1e-6) << locator;
+        EXPECT_LE(std::abs(std::remainder(lon - c.lon, 360.0)), 1.0 / 24 + 1e-6) << locator;
     }
 }
