@@ -19,6 +19,9 @@ struct ScanOptions {
     bool toStdout = false;
     // Further outputs of the scan; "-" is standard output.
     std::optional<std::string> heatmap, gridCsv, json;
+    // The map of the path; the whole world instead of the path's extent.
+    std::optional<std::string> map;
+    bool mapWorld = false;
     // A range of months ("YYYY-MM", both or neither), scanned from the
     // library; and the outputs only a range has.
     std::optional<std::string> from, to;

@@ -11,6 +11,7 @@
 #include "cli/range_outputs.h"
 #include "cli/scan_outputs.h"
 #include "core/errors.h"
+#include "path/report.h"
 
 #ifdef SPOTLANE_HEATMAP_FROM_BIN
 
@@ -132,6 +133,16 @@ void WriteCompareMap(const std::string& path, const Comparison& comparison,
     WriteOutput(path, bytes);
 }
 
+void WriteMap(const std::string& path, const PathSettings& settings, const Stations& stations,
+              bool world) {
+    const auto draw = reinterpret_cast<MapDraw>(entryPoint(loadModule().handle, kMapDrawSymbol));
+    std::string bytes;
+    std::string error;
+    if (!draw(path, settings, stations, PathName(settings), world, bytes, error))
+        throw AppError(error);
+    WriteOutput(path, bytes);
+}
+
 #else
 
 // This build has no Qt (the window was left out), and so nothing to draw with.
@@ -150,6 +161,10 @@ void WriteCompareMap(const std::string& path, const Comparison&, const MarginSca
 
 void WriteSeasonMap(const std::string& path, const PathSettings&, const RangeAnswer&,
                     const MarginScale&) {
+    CheckHeatMapName(path);
+}
+
+void WriteMap(const std::string& path, const PathSettings&, const Stations&, bool) {
     CheckHeatMapName(path);
 }
 

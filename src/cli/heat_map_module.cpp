@@ -7,7 +7,9 @@
 
 #include "core/errors.h"
 #include "picture/compare_picture.h"
+#include "picture/drawing.h"
 #include "picture/heat_map_picture.h"
+#include "picture/map_picture.h"
 #include "picture/offscreen_gui.h"
 #include "picture/picture_file.h"
 #include "picture/season_map_picture.h"
@@ -91,4 +93,23 @@ extern "C" bool spotlane_compare_map_draw(const std::string& path, const Compari
     }
 }
 
+extern "C" bool spotlane_map_draw(const std::string& path, const PathSettings& settings,
+                                  const Stations& stations, const std::string& title, bool world,
+                                  std::string& bytes, std::string& error) {
+    try {
+        const PictureFormat format = formatFor(path);
+        const OffscreenGui gui;
+        const MapPicture map(settings, stations, Latin1Text(title),
+                             world ? MapView::World : MapView::Path);
+        const QByteArray encoded = PictureBytes(map, format);
+        bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+        return true;
+    } catch (const AppError& e) {
+        error = e.message();
+        return false;
+    }
+}
+
 static_assert(std::is_same_v<decltype(&spotlane_compare_map_draw), CompareMapDraw>);
+
+static_assert(std::is_same_v<decltype(&spotlane_map_draw), MapDraw>);

@@ -8,6 +8,7 @@
 #include "path/matcher.h"
 #include "path/range_answer.h"
 #include "path/scan.h"
+#include "path/stations.h"
 #include "picture/margin_scale.h"
 
 // spotlane-cli draws its pictures with Qt, which costs every run that loads
@@ -21,11 +22,11 @@ inline constexpr const char* kHeatMapModuleFile = "spotlane-heatmap.so";
 // between them: the release, the entry points' version and the sizes of the
 // types they pass. A module whose text differs is refused.
 inline std::string HeatMapInterface() {
-    return std::string("spotlane ") + SPOTLANE_VERSION + ", heat-map interface 4, " +
+    return std::string("spotlane ") + SPOTLANE_VERSION + ", heat-map interface 5, " +
            std::to_string(sizeof(std::string)) + "/" + std::to_string(sizeof(PathSettings)) + "/" +
            std::to_string(sizeof(ScanTotals)) + "/" + std::to_string(sizeof(PathGrid)) + "/" +
            std::to_string(sizeof(MarginScale)) + "/" + std::to_string(sizeof(AnswerScope)) + "/" +
-           std::to_string(sizeof(Comparison));
+           std::to_string(sizeof(Comparison)) + "/" + std::to_string(sizeof(Stations));
 }
 
 // The module's HeatMapInterface(), as it was built.
@@ -58,3 +59,11 @@ inline constexpr const char* kSeasonMapDrawSymbol = "spotlane_season_map_draw";
 using CompareMapDraw = bool (*)(const std::string& path, const Comparison& comparison,
                                 const MarginScale& margins, std::string& bytes, std::string& error);
 inline constexpr const char* kCompareMapDrawSymbol = "spotlane_compare_map_draw";
+
+// The map of the path (both regions, the short path, the stations), zoomed
+// to the path or of the whole world, headed by `title`, encoded as `path`
+// asks for, into `bytes`; false with the message in `error` on failure.
+using MapDraw = bool (*)(const std::string& path, const PathSettings& settings,
+                         const Stations& stations, const std::string& title, bool world,
+                         std::string& bytes, std::string& error);
+inline constexpr const char* kMapDrawSymbol = "spotlane_map_draw";

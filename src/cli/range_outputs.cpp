@@ -17,13 +17,15 @@
 namespace fs = std::filesystem;
 
 void CheckScanOutputs(const std::string& dir, const ScanOptions& o) {
-    for (const auto* output : {&o.heatmap, &o.gridCsv, &o.json, &o.byMonth, &o.seasonMap})
+    for (const auto* output : {&o.heatmap, &o.gridCsv, &o.json, &o.byMonth, &o.seasonMap, &o.map})
         if (*output && **output != "-")
             RefuseOwnFile(dir, **output);
     if (o.heatmap)
         CheckHeatMapName(*o.heatmap);
     if (o.seasonMap)
         CheckHeatMapName(*o.seasonMap);
+    if (o.map)
+        CheckHeatMapName(*o.map);
 }
 
 void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathSettings& s,
@@ -44,6 +46,8 @@ void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathS
         WriteOutput(PathInDir(dir, *o.byMonth), ByMonthCsv(s, answer));
     if (o.seasonMap)
         WriteSeasonMap(PathInDir(dir, *o.seasonMap), s, answer, margins);
+    if (o.map)
+        WriteMap(PathInDir(dir, *o.map), s, Stations{}, o.mapWorld);
     PrintScanSummary(answer.totals(), grid, answer.missing,
                      o.toStdout ? OpenHoursText(grid, s) : std::string());
 }

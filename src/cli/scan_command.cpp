@@ -43,13 +43,15 @@ void writeExtraOutputs(const std::string& dir, const ScanOptions& o, const PathS
         WriteOutput(PathInDir(dir, *o.gridCsv), GridCsv(grid, ScopeColumns(s, scope)));
     if (o.json)
         WriteOutput(PathInDir(dir, *o.json), GridJson(s, totals, grid, scope));
+    if (o.map)
+        WriteMap(PathInDir(dir, *o.map), s, Stations{}, o.mapWorld);
 }
 
 } // namespace
 
 int StandardOutputCount(const ScanOptions& o) {
     int count = o.toStdout ? 1 : 0;
-    for (const auto* output : {&o.heatmap, &o.gridCsv, &o.json, &o.byMonth, &o.seasonMap})
+    for (const auto* output : {&o.heatmap, &o.gridCsv, &o.json, &o.byMonth, &o.seasonMap, &o.map})
         if (*output && **output == "-")
             ++count;
     return count;

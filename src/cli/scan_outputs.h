@@ -7,6 +7,7 @@
 #include "path/answer_scope.h"
 #include "path/matcher.h"
 #include "path/scan.h"
+#include "path/stations.h"
 #include "picture/margin_scale.h"
 
 // Writes `bytes` to the file `path` (created or replaced), or to standard
@@ -25,3 +26,9 @@ void CheckHeatMapName(const std::string& path);
 // missing, damaged or from another build.
 void WriteHeatMap(const std::string& path, const PathSettings& settings, const ScanTotals& totals,
                   const PathGrid& grid, const AnswerScope& scope, const MarginScale& margins);
+
+// The map of the path to `path` ("-": SVG on standard output), PNG or SVG
+// by the name's ending: zoomed to the path, or the whole world. Fails with
+// AppError as WriteHeatMap does.
+void WriteMap(const std::string& path, const PathSettings& settings, const Stations& stations,
+              bool world);

@@ -136,6 +136,14 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
     scan.add_option("--heatmap", o.heatmap,
                     "also draw the heat maps, PNG or SVG by the ending (- SVG to standard output)")
         ->option_text("FILE");
+    CLI::Option* map =
+        scan.add_option(
+                "--map", o.map,
+                "also draw the map of the path, its regions and stations, PNG or SVG by the "
+                "ending (- SVG to standard output)")
+            ->option_text("FILE");
+    scan.add_flag("--map-world", o.mapWorld, "the map shows the whole world, not the path")
+        ->needs(map);
     addMarginScaleOption(scan, o.marginScale);
     scan.add_option("--grid-csv", o.gridCsv, "also write the grid as CSV (- standard output)")
         ->option_text("FILE");
@@ -280,7 +288,8 @@ int main(int argc, char** argv) {
             "usage: spotlane-cli [-C DIR] import CSVFILE | add ARCHIVE... | months | scan "
             "[--loc1 LOCATOR] [--loc2 LOCATOR] [--km1 KM] [--km2 KM] [--power W] [--thresh DB] "
             "[--daylo DAY] [--dayhi DAY] "
-            "[--stdout] [--heatmap FILE] [--margin-scale LO:HI] [--grid-csv FILE] "
+            "[--stdout] [--heatmap FILE] [--map FILE [--map-world]] [--margin-scale LO:HI] "
+            "[--grid-csv FILE] "
             "[--json FILE] [--from YYYY-MM --to YYYY-MM [--by-month FILE] [--season-map "
             "FILE] [--clickhouse URL|public [--table DB.TABLE] [--timeout SECONDS] "
             "[--request-interval SECONDS]]] | compare [the scan's path and range options] "

@@ -8,6 +8,7 @@
 #include "core/file_handle.h"
 #include "picture/compare_picture.h"
 #include "picture/heat_map_picture.h"
+#include "picture/map_picture.h"
 #include "picture/season_map_picture.h"
 
 namespace {
@@ -59,5 +60,13 @@ QByteArray PictureBytes(const ComparePicture& picture, PictureFormat format) {
 }
 
 void SavePicture(const ComparePicture& picture, const std::string& path) {
+    writePicture(PictureBytes(picture, PictureFormatFor(path)), path);
+}
+
+QByteArray PictureBytes(const MapPicture& picture, PictureFormat format) {
+    return format == PictureFormat::Png ? picture.png() : picture.svg();
+}
+
+void SavePicture(const MapPicture& picture, const std::string& path) {
     writePicture(PictureBytes(picture, PictureFormatFor(path)), path);
 }

@@ -6,6 +6,7 @@
 
 class ComparePicture;
 class HeatMapPicture;
+class MapPicture;
 class SeasonMapPicture;
 
 enum class PictureFormat { Png, Svg };
@@ -18,9 +19,11 @@ PictureFormat PictureFormatFor(const std::string& name);
 QByteArray PictureBytes(const HeatMapPicture& picture, PictureFormat format);
 QByteArray PictureBytes(const SeasonMapPicture& picture, PictureFormat format);
 QByteArray PictureBytes(const ComparePicture& picture, PictureFormat format);
+QByteArray PictureBytes(const MapPicture& picture, PictureFormat format);
 
 // Writes the picture to `path` (created or replaced) in the format its name
 // asks for. Fails with AppError: the name's ending, or the file's message.
 void SavePicture(const HeatMapPicture& picture, const std::string& path);
 void SavePicture(const SeasonMapPicture& picture, const std::string& path);
 void SavePicture(const ComparePicture& picture, const std::string& path);
+void SavePicture(const MapPicture& picture, const std::string& path);

@@ -258,6 +258,9 @@ if [ "$pictures" == ON ]; then
     run -C "$lib" scan --from 2024-01 --to 2024-05 --season-map season.png --heatmap maps.svg
     check "pictures of a range exit 0" "0" "$status$(messages "$work/err")"
     check "season map is a PNG" "$(printf '\x89PNG')" "$(head -c 4 "$lib/season.png")"
+    run -C "$lib" scan --from 2024-01 --to 2024-05 --map map.svg
+    check "a range's map" "0 yes" "$status $(grep -q '<desc>Short path ' "$lib/map.svg" &&
+        echo yes || echo no)"
     "$cli" -C "$lib" scan --from 2024-01 --to 2024-05 --season-map season.svg
     check "missing months are marked, one row a panel" 18 \
         "$(grep -o '>missing<' "$lib/season.svg" | wc -l)"

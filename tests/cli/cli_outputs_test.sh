@@ -1,5 +1,5 @@
 #!/bin/bash
-# spotlane-cli scan --heatmap, --grid-csv and --json on a generated month: a
+# spotlane-cli scan --heatmap, --map, --grid-csv and --json on a generated month: a
 # PNG and an SVG that readers open, a CSV and JSON that agree with the
 # report's grids, standard output, and the failures.
 # usage: cli_outputs_test.sh SPOTLANE_CLI SPOTLANE_GEN_MONTH PICTURES(ON|OFF)
@@ -113,6 +113,24 @@ cp "$work/spotlane.txt" "$work/before.txt"
 run -C "$work" scan --dayhi 9 --margin-scale 5:10 --heatmap scale.svg
 check "margin scale not across 0 dB" "2 spotlane-cli: The margin scale must be LO:HI in whole dB, LO below 0 and HI above 0: '5:10'" "$status $err"
 check "no scan for a bad margin scale" "" "$(cmp "$work/before.txt" "$work/spotlane.txt")"
+
+# The map of the path: zoomed to the path, or the whole world (lower).
+run -C "$work" scan "${days[@]}" --map map.png
+check "map PNG opens" "0 1000x800" "$status $($reader png "$work/map.png")"
+run -C "$work" scan "${days[@]}" --map world.svg --map-world
+check "world map SVG opens" "0 1000x596" "$status $($reader svg "$work/world.svg")"
+check "map names the path and its length" yes \
+    "$(grep -q '<title>spotlane: EM89bt 300 km - JN18eu 300 km</title>' "$work/world.svg" &&
+        grep -q '<desc>Short path 6,559 km, bearing 50° from EM89bt, 297° from JN18eu</desc>' \
+            "$work/world.svg" && echo yes || echo no)"
+run -C "$work" scan --map-world
+check "--map-world alone is a usage error" "2 spotlane-cli: --map-world requires --map" \
+    "$status $(head -n 1 "$work/err")"
+cp "$work/spotlane.txt" "$work/before.txt"
+run -C "$work" scan --dayhi 9 --map map.jpg
+check "map's picture ending refused before the scan" \
+    "1 spotlane-cli: A picture's file name must end in .png or .svg: 'map.jpg'" "$status $err"
+check "no scan for a bad map name" "" "$(cmp "$work/before.txt" "$work/spotlane.txt")"
 
 cp "$work/spotlane.txt" "$work/before.txt"
 run -C "$work" scan --dayhi 9 --heatmap out.gif

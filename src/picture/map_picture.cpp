@@ -1,0 +1,344 @@
+#include "picture/map_picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include "core/locator.h"
+#include "picture/coastline_data.h"
+#include "picture/drawing.h"
+
+namespace {
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 800;
+constexpr int kMargin = 12;
+constexpr int kTitleHeight = 44;
+constexpr int kLegendHeight = 40;
+
+constexpr QRgb kBackground = 0xffffff;
+constexpr QRgb kInk = 0x202020;
+constexpr QRgb kSea = 0xe4eef6;
+constexpr QRgb kCoast = 0x4a5a48;
+constexpr QRgb kField = 0xa8b4c0;
+constexpr QRgb kRegion1 = 0xe08a00;
+constexpr QRgb kRegion2 = 0x7a3fb0;
+constexpr QRgb kPath = 0xb01818;
+constexpr QRgb kTx = 0xd02a1a;
+constexpr QRgb kRx = 0x1a5ad0;
+
+// The coastlines' points closer than this to the last drawn are left out:
+// the world's shores hold about 100000, and a picture needs a tenth.
+constexpr double kCoastStep = 0.8;
+
+// A station's dot radius: by the square root of its share of the busiest
+// count, so that its area grows with its spots.
+constexpr double kSmallestDot = 2.5;
+constexpr double kLargestDot = 10.0;
+
+QColor translucent(QRgb rgb, int alpha) {
+    QColor colour(rgb);
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+QString locatorText(const std::string& locator) {
+    // Characters that XML forbids, as a damaged record may hold, are left out.
+    QString text = Latin1Text(locator);
+    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    return text;
+}
+
+} // namespace
+
+MapPicture::MapPicture(const PathSettings& settings, const Stations& stations, QString title,
+                       MapView view)
+    : settings_(settings), stations_(stations), title_(std::move(title)),
+      projection_(settings, view, kWidth - 2 * kMargin,
+                  size(view).height() - 2 * kMargin - kTitleHeight - kLegendHeight) {}
+
+QSize MapPicture::size(MapView view) {
+    if (view == MapView::World)
+        return {kWidth, (kWidth - 2 * kMargin) / 2 + 2 * kMargin + kTitleHeight + kLegendHeight};
+    return {kWidth, kHeight};
+}
+
+QSize MapPicture::size() const {
+    return size(projection_.view());
+}
+
+QRect MapPicture::mapRect() const {
+    const QSize whole = size();
+    return {kMargin, kMargin + kTitleHeight, whole.width() - 2 * kMargin,
+            whole.height() - 2 * kMargin - kTitleHeight - kLegendHeight};
+}
+
+bool MapPicture::pointAt(QPointF pixel, GeoPoint& point) const {
+    const QRectF map(mapRect());
+    if (!map.contains(pixel))
+        return false;
+    return projection_.toPoint(pixel.x() - map.left(), pixel.y() - map.top(), point);
+}
+
+QString MapPicture::pathText() const {
+    const ShortPath path = ShortPathBetween({settings_.stn1Lat, settings_.stn1Lon},
+                                            {settings_.stn2Lat, settings_.stn2Lon});
+    const QLocale english(QLocale::English);
+    return QStringLiteral("Short path %1 km, bearing %2\u00b0 from %3, %4\u00b0 from %5")
+        .arg(english.toString(std::llround(path.km)))
+        .arg(std::lround(path.bearingFrom1) % 360)
+        .arg(locatorText(settings_.stn1ML))
+        .arg(std::lround(path.bearingFrom2) % 360)
+        .arg(locatorText(settings_.stn2ML));
+}
+
+template <typename Points>
+void MapPicture::paintLine(QPainter& painter, const Points& points, bool closed) const {
+    std::vector<QPolygonF> pieces(1);
+    for (const GeoPoint& p : points) {
+        double x = 0.0, y = 0.0;
+        if (projection_.toPixel(p, x, y)) {
+            pieces.back() << QPointF(x, y);
+        } else if (!pieces.back().isEmpty()) {
+            pieces.emplace_back();
+            closed = false;
+        }
+    }
+    const double turn = 360.0 * projection_.worldPixelsPerDegree();
+    for (const double shift : turn > 0.0 ? std::vector{-turn, 0.0, turn} : std::vector{0.0})
+        for (const QPolygonF& piece : pieces) {
+            if (piece.size() < 2)
+                continue;
+            const QPolygonF shifted = piece.translated(shift, 0.0);
+            if (closed)
+                painter.drawPolygon(shifted);
+            else
+                painter.drawPolyline(shifted);
+        }
+}
+
+void MapPicture::paint(QPainter& painter) const {
+    painter.fillRect(QRect(QPoint(0, 0), size()), QColor(kBackground));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(QColor(kInk));
+    painter.setFont(PictureFont(13, true));
+    const int width = kWidth - 2 * kMargin;
+    painter.drawText(QRect(kMargin, kMargin, width, 18), Qt::AlignLeft | Qt::AlignVCenter, title_);
+    painter.setFont(PictureFont(12));
+    painter.drawText(QRect(kMargin, kMargin + 18, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                     pathText() + (projection_.view() == MapView::World
+                                       ? QStringLiteral("  (the whole world)")
+                                       : QStringLiteral("  (azimuthal equidistant from %1)")
+                                             .arg(locatorText(settings_.stn1ML))));
+
+    const QRect map = mapRect();
+    painter.save();
+    painter.setClipRect(map);
+    painter.translate(map.topLeft());
+    painter.fillRect(QRect(QPoint(0, 0), map.size()), QColor(kSea));
+    paintFields(painter);
+    paintCoastlines(painter);
+    paintRegion(painter, {settings_.stn1Lat, settings_.stn1Lon}, settings_.km1, QColor(kRegion1));
+    paintRegion(painter, {settings_.stn2Lat, settings_.stn2Lon}, settings_.km2, QColor(kRegion2));
+    paintStations(painter);
+    paintPath(painter);
+    painter.restore();
+    painter.setPen(QColor(kInk));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(map).adjusted(-0.5, -0.5, 0.5, 0.5));
+    paintLegend(painter);
+}
+
+// The 18 x 18 fields of 20 by 10 degrees, each labelled at its middle.
+void MapPicture::paintFields(QPainter& painter) const {
+    painter.setPen(QPen(QColor(kField), 0.8));
+    std::vector<GeoPoint> line;
+    for (int lon = -180; lon < 180; lon += 20) {
+        line.clear();
+        for (int lat = -90; lat <= 90; ++lat)
+            line.push_back({static_cast<double>(lat), static_cast<double>(lon)});
+        paintLine(painter, line);
+    }
+    for (int lat = -80; lat <= 80; lat += 10) {
+        line.clear();
+        for (int lon = -180; lon <= 180; ++lon)
+            line.push_back({static_cast<double>(lat), static_cast<double>(lon)});
+        paintLine(painter, line);
+    }
+    const bool world = projection_.view() == MapView::World;
+    painter.setFont(PictureFont(world ? 9 : 12, !world));
+    painter.setPen(QColor(world ? 0x98a8b8 : 0x7890a8));
+    const QRectF area(QPointF(0, 0), QSizeF(projection_.width(), projection_.height()));
+    for (int col = 0; col < 18; ++col)
+        for (int row = 0; row < 18; ++row) {
+            double x = 0.0, y = 0.0;
+            if (!projection_.toPixel({-85.0 + 10 * row, -170.0 + 20 * col}, x, y) ||
+                !area.contains(x, y))
+                continue;
+            const QString name = QString(QChar('A' + col)) + QChar('A' + row);
+            painter.drawText(QRectF(x - 20, y - 8, 40, 16), Qt::AlignCenter, name);
+        }
+}
+
+void MapPicture::paintCoastlines(QPainter& painter) const {
+    painter.setPen(QPen(QColor(kCoast), 0.9));
+    painter.setBrush(Qt::NoBrush);
+    const CoastlineTable table = Coastlines();
+    const QRectF area =
+        QRectF(0, 0, projection_.width(), projection_.height()).adjusted(-50, -50, 50, 50);
+    QPolygonF piece;
+    auto flush = [&] {
+        if (piece.size() > 1)
+            painter.drawPolyline(piece);
+        piece.clear();
+    };
+    for (std::size_t line = 0; line < table.lines; ++line) {
+        for (uint32_t i = table.starts[line]; i < table.starts[line + 1]; ++i) {
+            const GeoPoint p{table.points[2 * i + 1] / 100.0, table.points[2 * i] / 100.0};
+            double x = 0.0, y = 0.0;
+            if (!projection_.toPixel(p, x, y) || !area.contains(x, y)) {
+                flush();
+                continue;
+            }
+            const QPointF pixel(x, y);
+            const bool last = i + 1 == table.starts[line + 1];
+            if (!piece.isEmpty() && !last &&
+                std::abs(pixel.x() - piece.back().x()) + std::abs(pixel.y() - piece.back().y()) <
+                    kCoastStep)
+                continue;
+            piece << pixel;
+        }
+        flush();
+    }
+}
+
+void MapPicture::paintRegion(QPainter& painter, GeoPoint centre, double km,
+                             const QColor& colour) const {
+    const RegionBoundary boundary = RegionOutline(centre, km);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(translucent(colour.rgb(), 60));
+    paintLine(painter, boundary.ring, true);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour, 2.0));
+    for (const std::vector<GeoPoint>& edge : boundary.edges)
+        paintLine(painter, edge);
+}
+
+void MapPicture::paintPath(QPainter& painter) const {
+    const GeoPoint one{settings_.stn1Lat, settings_.stn1Lon};
+    const GeoPoint two{settings_.stn2Lat, settings_.stn2Lon};
+    painter.setPen(QPen(QColor(kPath), 2.2));
+    painter.setBrush(Qt::NoBrush);
+    paintLine(painter, ShortPathPoints(one, two, 256));
+    painter.setFont(PictureFont(12, true));
+    const std::pair<GeoPoint, QString> ends[] = {
+        {one, QStringLiteral("1 ") + locatorText(settings_.stn1ML)},
+        {two, QStringLiteral("2 ") + locatorText(settings_.stn2ML)}};
+    for (const auto& [point, name] : ends) {
+        double x = 0.0, y = 0.0;
+        if (!projection_.toPixel(point, x, y))
+            continue;
+        painter.setPen(QPen(QColor(kInk), 1.5));
+        painter.setBrush(QColor(kBackground));
+        painter.drawEllipse(QPointF(x, y), 4.0, 4.0);
+        const QRectF label(x + 7, y - 20, 90, 16);
+        painter.fillRect(
+            label.adjusted(-2, 0, 0, 0)
+                .intersected(QRectF(label.topLeft(),
+                                    QSizeF(painter.fontMetrics().horizontalAdvance(name) + 4, 16))),
+            translucent(kBackground, 200));
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, name);
+    }
+}
+
+void MapPicture::paintStations(QPainter& painter) const {
+    int64_t busiest = 1;
+    for (const auto* side : {&stations_.tx, &stations_.rx})
+        for (const StationCount& station : *side)
+            busiest = std::max(busiest, station.spots);
+    auto radius = [&](int64_t spots) {
+        const double share = std::sqrt(static_cast<double>(spots) / static_cast<double>(busiest));
+        return kSmallestDot + (kLargestDot - kSmallestDot) * share;
+    };
+    // The quietest first, so that a busy station is never hidden under them.
+    for (const bool tx : {false, true}) {
+        const std::vector<StationCount>& side = tx ? stations_.tx : stations_.rx;
+        painter.setPen(QPen(QColor(0xffffff), 0.8));
+        painter.setBrush(translucent(tx ? kTx : kRx, 200));
+        for (auto station = side.rbegin(); station != side.rend(); ++station) {
+            double lat = 0.0, lon = 0.0, x = 0.0, y = 0.0;
+            if (!LocatorToLatLon(station->locator, lat, lon) ||
+                !projection_.toPixel({lat, lon}, x, y))
+                continue;
+            const double r = radius(station->spots);
+            if (tx) {
+                const QPointF corners[] = {
+                    {x, y - r * 1.2}, {x - r * 1.05, y + r * 0.6}, {x + r * 1.05, y + r * 0.6}};
+                painter.drawPolygon(corners, 3);
+            } else {
+                painter.drawEllipse(QPointF(x, y), r, r);
+            }
+        }
+    }
+}
+
+void MapPicture::paintLegend(QPainter& painter) const {
+    const int top = size().height() - kMargin - kLegendHeight + 10;
+    painter.setFont(PictureFont(11));
+    int x = kMargin;
+    auto entry = [&](const QString& text) {
+        painter.setPen(QColor(kInk));
+        const int advance = painter.fontMetrics().horizontalAdvance(text);
+        painter.drawText(QRect(x, top, advance + 4, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += advance + 22;
+    };
+    auto swatch = [&](QRgb colour) {
+        painter.setPen(QPen(QColor(colour), 2.0));
+        painter.setBrush(translucent(colour, 60));
+        painter.drawRect(QRectF(x, top + 4, 18, 12));
+        x += 24;
+    };
+    swatch(kRegion1);
+    entry(QStringLiteral("region 1, %1 km").arg(settings_.km1));
+    swatch(kRegion2);
+    entry(QStringLiteral("region 2, %1 km").arg(settings_.km2));
+    painter.setPen(QPen(QColor(kPath), 2.2));
+    painter.drawLine(QPointF(x, top + 10), QPointF(x + 22, top + 10));
+    x += 28;
+    entry(QStringLiteral("short path"));
+    painter.setPen(QPen(QColor(0xffffff), 0.8));
+    painter.setBrush(translucent(kTx, 200));
+    const double left = x;
+    const QPointF corners[] = {
+        {left + 7.0, top + 2.0}, {left, top + 16.0}, {left + 14.0, top + 16.0}};
+    painter.drawPolygon(corners, 3);
+    x += 20;
+    entry(QStringLiteral("transmitters (%1)").arg(stations_.tx.size()));
+    painter.setBrush(translucent(kRx, 200));
+    painter.drawEllipse(QPointF(x + 7, top + 10), 7, 7);
+    x += 20;
+    entry(QStringLiteral("receivers (%1)").arg(stations_.rx.size()));
+    painter.setPen(QColor(kInk));
+    painter.drawText(QRect(x, top, kWidth - kMargin - x, 20), Qt::AlignRight | Qt::AlignVCenter,
+                     QStringLiteral("dot area by spots; shorelines GSHHG"));
+}
+
+QImage MapPicture::image() const {
+    return DrawImage(size(), [this](QPainter& painter) { paint(painter); });
+}
+
+QByteArray MapPicture::png() const {
+    return DrawPng(size(), [this](QPainter& painter) { paint(painter); });
+}
+
+QByteArray MapPicture::svg() const {
+    return DrawSvg(size(), QStringLiteral("spotlane: ") + title_, pathText(),
+                   [this](QPainter& painter) { paint(painter); });
+}
