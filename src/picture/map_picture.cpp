@@ -59,9 +59,16 @@ QString locatorText(const std::string& locator) {
 
 MapPicture::MapPicture(const PathSettings& settings, const Stations& stations, QString title,
                        MapView view)
-    : settings_(settings), stations_(stations), title_(std::move(title)),
-      projection_(settings, view, kWidth - 2 * kMargin,
-                  size(view).height() - 2 * kMargin - kTitleHeight - kLegendHeight) {}
+    : MapPicture(settings, stations, std::move(title),
+                 MapProjection(settings, view, mapArea(view).width(), mapArea(view).height())) {}
+
+MapPicture::MapPicture(const PathSettings& settings, const Stations& stations, QString title,
+                       const MapProjection& projection)
+    : settings_(settings), stations_(stations), title_(std::move(title)), projection_(projection) {}
+
+QSize MapPicture::mapArea(MapView view) {
+    return size(view) - QSize(2 * kMargin, 2 * kMargin + kTitleHeight + kLegendHeight);
+}
 
 QSize MapPicture::size(MapView view) {
     if (view == MapView::World)
@@ -74,9 +81,7 @@ QSize MapPicture::size() const {
 }
 
 QRect MapPicture::mapRect() const {
-    const QSize whole = size();
-    return {kMargin, kMargin + kTitleHeight, whole.width() - 2 * kMargin,
-            whole.height() - 2 * kMargin - kTitleHeight - kLegendHeight};
+    return {QPoint(kMargin, kMargin + kTitleHeight), mapArea(projection_.view())};
 }
 
 bool MapPicture::pointAt(QPointF pixel, GeoPoint& point) const {
@@ -84,6 +89,13 @@ bool MapPicture::pointAt(QPointF pixel, GeoPoint& point) const {
     if (!map.contains(pixel))
         return false;
     return projection_.toPoint(pixel.x() - map.left(), pixel.y() - map.top(), point);
+}
+
+std::optional<QPointF> MapPicture::pixelOf(GeoPoint point) const {
+    double x = 0.0, y = 0.0;
+    if (!projection_.toPixel(point, x, y))
+        return std::nullopt;
+    return QPointF(x, y) + QRectF(mapRect()).topLeft();
 }
 
 QString MapPicture::pathText() const {

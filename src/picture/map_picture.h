@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QImage>
 #include <QPointF>
@@ -27,7 +29,14 @@ public:
     // caller names them).
     MapPicture(const PathSettings& settings, const Stations& stations, QString title,
                MapView view = MapView::Path);
+    // The same on a projection of the caller's (the window keeps the map
+    // still while a drag changes a radius); its size must be mapArea(view).
+    MapPicture(const PathSettings& settings, const Stations& stations, QString title,
+               const MapProjection& projection);
     static QSize size(MapView view);
+    // The map's size within the picture of that view.
+    static QSize mapArea(MapView view);
+    const MapProjection& projection() const { return projection_; }
 
     // The world view is lower: the Earth is twice as wide as high.
     QSize size() const;
@@ -37,6 +46,9 @@ public:
     // The point of the Earth under `pixel` of the picture; false off the
     // map or the Earth.
     bool pointAt(QPointF pixel, GeoPoint& point) const;
+    // Where a point of the Earth is drawn in the picture; none where the
+    // view has no place for it.
+    std::optional<QPointF> pixelOf(GeoPoint point) const;
 
     QString title() const { return title_; }
     // The short path between the centres: "Short path 6,520 km, bearing 49° from

@@ -21,6 +21,7 @@
 #include "window/command_run.h"
 #include "window/field_progress.h"
 #include "window/form_controls.h"
+#include "window/map_window.h"
 #include "window/months_window.h"
 #include "window/report_window.h"
 #include "window/screen_fit.h"
@@ -66,6 +67,20 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
     ReportForm = new ReportWindow(services_, this);
     MonthsForm = new MonthsWindow(services_, settings_, ReportForm, this);
     ExplainForm = new TextWindow(this);
+    MapForm = new MapWindow(services_, settings_,
+                            {[this](Station station, const std::string& locator) {
+                                 if (station == Station::One)
+                                     mapPicked(stn1ML_ed, &TMainForm::stn1ML_edExit, locator);
+                                 else
+                                     mapPicked(stn2ML_ed, &TMainForm::stn2ML_edExit, locator);
+                             },
+                             [this](Station station, const std::string& km) {
+                                 if (station == Station::One)
+                                     mapPicked(km1_ed, &TMainForm::km1_edExit, km);
+                                 else
+                                     mapPicked(km2_ed, &TMainForm::km2_edExit, km);
+                             }},
+                            this);
     InBttn->setFocus();
     // The focused button shows its focus frame from the start, not only
     // once a key has been pressed: the window is meant to be used by keys.
@@ -92,6 +107,7 @@ void TMainForm::connectHandlers() {
     connect(AboutBttn, &QPushButton::clicked, this, &TMainForm::AboutBttnClick);
     connect(ExplainBttn, &QPushButton::clicked, this, &TMainForm::ExplainBttnClick);
     connect(MonthsBttn, &QPushButton::clicked, this, &TMainForm::MonthsBttnClick);
+    connect(MapBttn, &QPushButton::clicked, this, &TMainForm::MapBttnClick);
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::focusMoved);
 }
 
@@ -151,6 +167,7 @@ void TMainForm::ScanBttnClick() {
         answer.grid = grid_;
         services_.beep();
         ReportForm->showAnswer(answer, qtText(report), this);
+        MapForm->setStations({});
         // The report window shows the report already: a viewer that does
         // not start is no loss worth a word.
         services_.openInViewer(QString::fromLatin1(kReportFileName), [] {});
@@ -193,6 +210,21 @@ void TMainForm::MonthsBttnClick() {
     MonthsForm->showLibrary();
 }
 
+void TMainForm::MapBttnClick() {
+    MapForm->showMap();
+}
+
+void TMainForm::mapPicked(QLineEdit* field, void (TMainForm::*exitHandler)(),
+                          const std::string& text) {
+    field->setText(qtText(text));
+    (this->*exitHandler)();
+}
+
+void TMainForm::pathChanged() {
+    if (MapForm != nullptr)
+        MapForm->refresh();
+}
+
 void TMainForm::stn1ML_edExit() {
     commitLocator(Station::One, stn1ML_ed, stn1Lat_ed, stn1Lon_ed);
 }
@@ -216,6 +248,7 @@ void TMainForm::commitLocator(Station station, QLineEdit* field, QLineEdit* latD
             SetFieldColour(field, Qt::red);
         }
     });
+    pathChanged();
 }
 
 void TMainForm::km1_edExit() {
@@ -223,6 +256,7 @@ void TMainForm::km1_edExit() {
         km1_ed->setText(
             qtText(CommitRadius(settings_, Station::One, fieldText(km1_ed), decimalSep_)));
     });
+    pathChanged();
 }
 
 void TMainForm::km2_edExit() {
@@ -230,6 +264,7 @@ void TMainForm::km2_edExit() {
         km2_ed->setText(
             qtText(CommitRadius(settings_, Station::Two, fieldText(km2_ed), decimalSep_)));
     });
+    pathChanged();
 }
 
 // The power field keeps the user's text; only the dBW display changes.

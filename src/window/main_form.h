@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TAboutForm;
+class MapWindow;
 class MonthsWindow;
 class ReportWindow;
 class TextWindow;
@@ -72,6 +73,9 @@ public:
     // Opens the library of months; in free space below the scan button and
     // outside the tab order, so that the layout's controls keep theirs.
     QPushButton* MonthsBttn;
+    // Opens the map of the path, beside MonthsBttn and like it outside the
+    // tab order (Ctrl+G).
+    QPushButton* MapBttn;
 
     // The one About window, hidden until AboutBttn shows it.
     TAboutForm* AboutForm;
@@ -79,6 +83,9 @@ public:
     ReportWindow* ReportForm;
     // The one library window, hidden until MonthsBttn shows it.
     MonthsWindow* MonthsForm;
+    // The one map window, hidden until MapBttn shows it; a click on its map
+    // fills a field as if typed there and left.
+    MapWindow* MapForm = nullptr;
     // The explanation, where no viewer could show it; hidden until then.
     TextWindow* ExplainForm;
 
@@ -98,6 +105,12 @@ private:
     void AboutBttnClick();
     void ExplainBttnClick();
     void MonthsBttnClick();
+    void MapBttnClick();
+    // A locator or radius picked on the map, into its field and through the
+    // field's rule.
+    void mapPicked(QLineEdit* field, void (TMainForm::*exitHandler)(), const std::string& text);
+    // The regions changed: the map follows.
+    void pathChanged();
 
     void stn1ML_edExit();
     void stn2ML_edExit();

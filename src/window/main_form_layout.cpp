@@ -95,6 +95,11 @@ void TMainForm::createCommandControls() {
     MonthsBttn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     MonthsBttn->setToolTip(QStringLiteral("The library of months: add archives, scan a range of "
                                           "months (Ctrl+M)"));
+    MapBttn = AddButton(this, "MapBttn", QStringLiteral("Map..."), 120, 270, 89, 23);
+    MapBttn->setFocusPolicy(Qt::ClickFocus);
+    MapBttn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    MapBttn->setToolTip(QStringLiteral("The path on the map: click to pick Loc1, Shift-click "
+                                       "or right click for Loc2 (Ctrl+G)"));
 }
 
 // Tab goes by the numbers of the layout, whatever the geometry: import, About,
