@@ -45,9 +45,8 @@ QString pointText(GeoPoint p) {
         .arg(p.lon < 0 ? QLatin1Char('W') : QLatin1Char('E'));
 }
 
-const QString kHowTo = QStringLiteral(
-    "Click: Loc1.  Right click or Shift-click: Loc2.  Drag: radius 1 (right or Shift: radius 2).  "
-    "Wheel: radius 1 (Shift: 2).");
+const QString kHowTo =
+    QStringLiteral("Click: Loc1, right or Shift-click: Loc2; drag or wheel: radius (Shift: 2)");
 
 } // namespace
 
