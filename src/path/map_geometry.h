@@ -19,6 +19,12 @@ inline constexpr double Degrees(double radians) {
     return radians * 180.0 / kPi;
 }
 
+// Whether a point is on the Earth: a locator that does not decode leaves
+// NO_POSITION (999) in the settings, which no map can place.
+inline bool OnEarth(GeoPoint p) {
+    return p.lat >= -90.0 && p.lat <= 90.0 && p.lon >= -180.0 && p.lon <= 180.0;
+}
+
 // The mean Earth radius the map's distances are measured with.
 inline constexpr double kEarthRadiusKm = 6371.0;
 

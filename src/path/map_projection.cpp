@@ -12,7 +12,10 @@ constexpr double kPadding = 0.08;
 } // namespace
 
 MapProjection::MapProjection(const PathSettings& s, MapView view, double width, double height)
-    : view_(view), width_(width), height_(height), centre_{s.stn1Lat, s.stn1Lon} {
+    : view_(view), width_(width), height_(height) {
+    const GeoPoint centre1{s.stn1Lat, s.stn1Lon};
+    const GeoPoint centre2{s.stn2Lat, s.stn2Lon};
+    centre_ = OnEarth(centre1) ? centre1 : OnEarth(centre2) ? centre2 : GeoPoint{};
     if (view_ == MapView::World) {
         scale_ = std::min(width_ / 360.0, height_ / 180.0);
         return;
@@ -26,12 +29,13 @@ MapProjection::MapProjection(const PathSettings& s, MapView view, double width, 
         south = std::min(south, y);
         north = std::max(north, y);
     };
-    const GeoPoint centre2{s.stn2Lat, s.stn2Lon};
-    for (const GeoPoint& p : ShortPathPoints(centre_, centre2, 64))
-        include(p);
-    for (const auto& [centre, km] : {std::pair{centre_, s.km1}, std::pair{centre2, s.km2}})
-        for (const GeoPoint& p : RegionOutline(centre, km, 90).ring)
+    if (OnEarth(centre1) && OnEarth(centre2))
+        for (const GeoPoint& p : ShortPathPoints(centre1, centre2, 64))
             include(p);
+    for (const auto& [centre, km] : {std::pair{centre1, s.km1}, std::pair{centre2, s.km2}})
+        if (OnEarth(centre))
+            for (const GeoPoint& p : RegionOutline(centre, km, 90).ring)
+                include(p);
     const double spanEast = std::max(east - west, kMinimumSpanKm) * (1 + 2 * kPadding);
     const double spanNorth = std::max(north - south, kMinimumSpanKm) * (1 + 2 * kPadding);
     scale_ = std::min(width_ / spanEast, height_ / spanNorth);

@@ -15,7 +15,9 @@ class MapProjection {
 public:
     // The view of the settings' path: for MapView::Path both regions and the
     // short path between their centres, with room around them; at least
-    // kMinimumSpanKm across.
+    // kMinimumSpanKm across. A centre that is not on the Earth (a locator
+    // that does not decode) is left out; the view is then centred on the
+    // other, or on 0 N 0 E.
     MapProjection(const PathSettings& s, MapView view, double width, double height);
 
     static constexpr double kMinimumSpanKm = 1500.0;
@@ -40,7 +42,7 @@ private:
 
     MapView view_;
     double width_, height_;
-    GeoPoint centre_;
+    GeoPoint centre_;                             // of the path view
     double scale_ = 1.0;                          // pixels per km (path) or per degree (world)
     double middleEast_ = 0.0, middleNorth_ = 0.0; // the plane's point in the middle
 };

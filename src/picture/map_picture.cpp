@@ -99,8 +99,12 @@ std::optional<QPointF> MapPicture::pixelOf(GeoPoint point) const {
 }
 
 QString MapPicture::pathText() const {
-    const ShortPath path = ShortPathBetween({settings_.stn1Lat, settings_.stn1Lon},
-                                            {settings_.stn2Lat, settings_.stn2Lon});
+    const GeoPoint one{settings_.stn1Lat, settings_.stn1Lon};
+    const GeoPoint two{settings_.stn2Lat, settings_.stn2Lon};
+    if (!OnEarth(one) || !OnEarth(two))
+        return QStringLiteral("No short path: %1 does not decode")
+            .arg(locatorText(OnEarth(one) ? settings_.stn2ML : settings_.stn1ML));
+    const ShortPath path = ShortPathBetween(one, two);
     const QLocale english(QLocale::English);
     return QStringLiteral("Short path %1 km, bearing %2\u00b0 from %3, %4\u00b0 from %5")
         .arg(english.toString(std::llround(path.km)))
@@ -233,6 +237,8 @@ void MapPicture::paintCoastlines(QPainter& painter) const {
 
 void MapPicture::paintRegion(QPainter& painter, GeoPoint centre, double km,
                              const QColor& colour) const {
+    if (!OnEarth(centre))
+        return;
     const RegionBoundary boundary = RegionOutline(centre, km);
     painter.setPen(Qt::NoPen);
     painter.setBrush(translucent(colour.rgb(), 60));
@@ -248,14 +254,15 @@ void MapPicture::paintPath(QPainter& painter) const {
     const GeoPoint two{settings_.stn2Lat, settings_.stn2Lon};
     painter.setPen(QPen(QColor(kPath), 2.2));
     painter.setBrush(Qt::NoBrush);
-    paintLine(painter, ShortPathPoints(one, two, 256));
+    if (OnEarth(one) && OnEarth(two))
+        paintLine(painter, ShortPathPoints(one, two, 256));
     painter.setFont(PictureFont(12, true));
     const std::pair<GeoPoint, QString> ends[] = {
         {one, QStringLiteral("1 ") + locatorText(settings_.stn1ML)},
         {two, QStringLiteral("2 ") + locatorText(settings_.stn2ML)}};
     for (const auto& [point, name] : ends) {
         double x = 0.0, y = 0.0;
-        if (!projection_.toPixel(point, x, y))
+        if (!OnEarth(point) || !projection_.toPixel(point, x, y))
             continue;
         painter.setPen(QPen(QColor(kInk), 1.5));
         painter.setBrush(QColor(kBackground));

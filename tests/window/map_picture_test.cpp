@@ -79,6 +79,22 @@ private slots:
                  true);
     }
 
+    // A locator that does not decode leaves NO_POSITION in the settings:
+    // that region and the path are left out, the other region still shows.
+    void aCentreOffTheEarthIsLeftOut() {
+        PathSettings s = StartupSettings('.');
+        CommitLocator(s, Station::One, "SM89bt", '.'); // longitude NO_POSITION
+        QCOMPARE(s.stn1Lon, NO_POSITION);
+        for (const MapView view : {MapView::Path, MapView::World}) {
+            const MapPicture map(s, {}, "path", view);
+            QCOMPARE(map.pathText(), QString("No short path: SM89bt does not decode"));
+            const QImage picture = map.image();
+            const QPointF two = drawnAt(map, "JN18eu");
+            const QColor inside = picture.pixelColor((two + QPointF(3, 3)).toPoint());
+            QVERIFY2(inside.blue() > inside.green() + 20, qPrintable(inside.name()));
+        }
+    }
+
     void svgStaysWellFormed() {
         PathSettings s = StartupSettings('.');
         s.stn1ML = std::string("EM\x01\x1b", 4);

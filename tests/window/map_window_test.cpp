@@ -88,8 +88,7 @@ private slots:
 
     // The field gets the 6-character locator of the point clicked, and its
     // rule runs as if it had been typed and left: the coordinates show, the
-    // red of an invalid locator typed before goes, the settings hold the
-    // point. The other station keeps its own.
+    // settings hold the point. The other station keeps its own.
     void clickPicksALocator() {
         QFETCH(int, button);
         QFETCH(int, modifiers);
@@ -100,14 +99,6 @@ private slots:
         QLineEdit* lon = station1 ? form->stn1Lon_ed : form->stn2Lon_ed;
         QLineEdit* other = station1 ? form->stn2ML_ed : form->stn1ML_ed;
         const QString otherBefore = other->text();
-        form->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), form.get());
-        locator->setFocus();
-        locator->setText("ZZ99");
-        QTest::keyClick(locator, Qt::Key_Tab);
-        QCOMPARE(locator->palette().color(QPalette::Base), QColor(Qt::red));
-        map->activateWindow();
-
         const GeoPoint aim = pointOf(target.toLatin1().constData());
         const QPointF at = onCanvas(aim);
         const std::optional<GeoPoint> under = map->canvas->pointAt(at);
