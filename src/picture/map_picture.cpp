@@ -7,7 +7,6 @@
 
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 
 #include "core/locator.h"
@@ -33,8 +32,9 @@ constexpr QRgb kPath = 0xb01818;
 constexpr QRgb kTx = 0xd02a1a;
 constexpr QRgb kRx = 0x1a5ad0;
 
-// The coastlines' points closer than this to the last drawn are left out:
-// the world's shores hold about 100000, and a picture needs a tenth.
+// The coastlines' points closer than this (in pixels, across plus down) to
+// the last one drawn are left out: of the shores' 100000 points most lie
+// closer together than that on a map of the world.
 constexpr double kCoastStep = 0.8;
 
 // A station's dot radius: by the square root of its share of the busiest
@@ -114,8 +114,8 @@ QString MapPicture::pathText() const {
         .arg(locatorText(settings_.stn2ML));
 }
 
-template <typename Points>
-void MapPicture::paintLine(QPainter& painter, const Points& points, bool closed) const {
+void MapPicture::paintLine(QPainter& painter, const std::vector<GeoPoint>& points,
+                           bool closed) const {
     std::vector<QPolygonF> pieces(1);
     for (const GeoPoint& p : points) {
         double x = 0.0, y = 0.0;
@@ -147,12 +147,15 @@ void MapPicture::paint(QPainter& painter) const {
     painter.setFont(PictureFont(13, true));
     const int width = kWidth - 2 * kMargin;
     painter.drawText(QRect(kMargin, kMargin, width, 18), Qt::AlignLeft | Qt::AlignVCenter, title_);
+    // The path view's centre: region 1's, else region 2's (MapProjection).
+    const std::string& centreName =
+        OnEarth({settings_.stn1Lat, settings_.stn1Lon}) ? settings_.stn1ML : settings_.stn2ML;
     painter.setFont(PictureFont(12));
     painter.drawText(QRect(kMargin, kMargin + 18, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
                      pathText() + (projection_.view() == MapView::World
                                        ? QStringLiteral("  (the whole world)")
                                        : QStringLiteral("  (azimuthal equidistant from %1)")
-                                             .arg(locatorText(settings_.stn1ML))));
+                                             .arg(locatorText(centreName))));
 
     const QRect map = mapRect();
     painter.save();
@@ -267,12 +270,9 @@ void MapPicture::paintPath(QPainter& painter) const {
         painter.setPen(QPen(QColor(kInk), 1.5));
         painter.setBrush(QColor(kBackground));
         painter.drawEllipse(QPointF(x, y), 4.0, 4.0);
-        const QRectF label(x + 7, y - 20, 90, 16);
-        painter.fillRect(
-            label.adjusted(-2, 0, 0, 0)
-                .intersected(QRectF(label.topLeft(),
-                                    QSizeF(painter.fontMetrics().horizontalAdvance(name) + 4, 16))),
-            translucent(kBackground, 200));
+        // On a light patch, so that the name reads over lines and shores.
+        const QRectF label(x + 7, y - 20, painter.fontMetrics().horizontalAdvance(name) + 4, 16);
+        painter.fillRect(label.adjusted(-2, 0, 0, 0), translucent(kBackground, 200));
         painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, name);
     }
 }

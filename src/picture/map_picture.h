@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QImage>
@@ -69,8 +70,8 @@ private:
     void paintLegend(QPainter& painter) const;
     // A line through `points`, broken where a point has no pixel, drawn again
     // 360 degrees east and west in the world view.
-    template <typename Points>
-    void paintLine(QPainter& painter, const Points& points, bool closed = false) const;
+    void paintLine(QPainter& painter, const std::vector<GeoPoint>& points,
+                   bool closed = false) const;
 
     PathSettings settings_;
     Stations stations_;
