@@ -1,8 +1,11 @@
 // spotlane-window-bench: the import and the scan started by their buttons in
 // the real main window, timed, for comparison with spotlane-cli on the same
-// files. Usage: spotlane-window-bench DIR CSVFILE RUNS
-// Prints one line per run: "import SECONDS" and "scan SECONDS".
+// files, and the map window's picture drawn as the window draws it.
+// Usage: spotlane-window-bench DIR CSVFILE RUNS
+// Prints per run: "import SECONDS", "scan SECONDS" and "map SECONDS" (the
+// slower of the path view and the world view).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QPushButton>
 
+#include "picture/map_picture.h"
 #include "window/main_form.h"
 
 namespace {
@@ -20,6 +24,19 @@ double timeClick(QPushButton* button) {
     const auto start = std::chrono::steady_clock::now();
     button->click();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A map is drawn again at every locator or radius picked on it.
+double timeMap(const PathSettings& settings) {
+    double slowest = 0.0;
+    for (const MapView view : {MapView::Path, MapView::World}) {
+        const auto start = std::chrono::steady_clock::now();
+        const QImage drawn = MapPicture(settings, {}, QStringLiteral("path"), view).image();
+        slowest = std::max(
+            slowest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return slowest;
 }
 
 } // namespace
@@ -53,6 +70,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs && !failed; ++run) {
         std::printf("import %.3f\n", timeClick(form.InBttn));
         std::printf("scan %.3f\n", timeClick(form.ScanBttn));
+        std::printf("map %.3f\n", timeMap(form.settings()));
         std::fflush(stdout);
     }
     return failed ? 1 : 0;
