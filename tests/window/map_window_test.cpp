@@ -7,10 +7,13 @@
 #include <optional>
 
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -206,6 +209,23 @@ private slots:
         const QPointF at = onCanvas(pointOf("QF56mm"));
         QTest::mouseClick(map->canvas, Qt::LeftButton, Qt::NoModifier, at.toPoint());
         QCOMPARE(form->stn1ML_ed->text().left(4), QString("QF56"));
+    }
+
+    // "Save picture..." writes the map shown, in the format its name asks for.
+    void savePictureWritesTheMapShown() {
+        const QTemporaryDir dir;
+        for (const QString& name : {QString("map.svg"), QString("map.png")}) {
+            desk.pictureFile = dir.filePath(name);
+            QTest::mouseClick(map->saveButton, Qt::LeftButton);
+            QFile saved(desk.pictureFile);
+            QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(name));
+            const QByteArray bytes = saved.readAll();
+            if (name.endsWith("svg"))
+                QVERIFY(bytes.contains("<title>spotlane: EM89bt 300 km - JN18eu 300 km</title>"));
+            else
+                QCOMPARE(QImage::fromData(bytes).size(), map->canvas->picture().size());
+        }
+        QVERIFY(desk.errors.isEmpty());
     }
 
     void escapeClosesAndTheWindowFitsOnTheScreen() {
