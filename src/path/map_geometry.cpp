@@ -49,32 +49,27 @@ ShortPath ShortPathBetween(GeoPoint a, GeoPoint b) {
     return path;
 }
 
+GeoPoint Destination(GeoPoint from, double bearing, double angle) {
+    const double lat1 = Radians(from.lat);
+    const double course = Radians(bearing);
+    const double lat2 = std::asin(std::clamp(
+        std::sin(lat1) * std::cos(angle) + std::cos(lat1) * std::sin(angle) * std::cos(course),
+        -1.0, 1.0));
+    const double dLon = std::atan2(std::sin(course) * std::sin(angle) * std::cos(lat1),
+                                   std::cos(angle) - std::sin(lat1) * std::sin(lat2));
+    return {Degrees(lat2), std::remainder(from.lon + Degrees(dLon), 360.0)};
+}
+
 std::vector<GeoPoint> ShortPathPoints(GeoPoint a, GeoPoint b, int segments) {
-    std::vector<GeoPoint> points;
+    // Along the initial bearing, which stays defined (north) where the two
+    // points are one or opposite each other and every great circle is short.
     const double angle = CentralAngle(a, b);
-    const double latA = Radians(a.lat), lonA = Radians(a.lon);
-    const double latB = Radians(b.lat), lonB = Radians(b.lon);
+    const double bearing = InitialBearing(a, b);
+    std::vector<GeoPoint> points;
     for (int i = 0; i <= segments; ++i) {
-        const double f = static_cast<double>(i) / segments;
-        GeoPoint p;
-        if (angle == 0.0) {
-            p = a;
-        } else {
-            // Spherical interpolation between the two ends' unit vectors.
-            const double wa = std::sin((1 - f) * angle) / std::sin(angle);
-            const double wb = std::sin(f * angle) / std::sin(angle);
-            const double x =
-                wa * std::cos(latA) * std::cos(lonA) + wb * std::cos(latB) * std::cos(lonB);
-            const double y =
-                wa * std::cos(latA) * std::sin(lonA) + wb * std::cos(latB) * std::sin(lonB);
-            const double z = wa * std::sin(latA) + wb * std::sin(latB);
-            p.lat = Degrees(std::atan2(z, std::sqrt(x * x + y * y)));
-            p.lon = Degrees(std::atan2(y, x));
-        }
-        if (!points.empty()) {
-            const double before = points.back().lon;
-            p.lon += 360.0 * std::round((before - p.lon) / 360.0);
-        }
+        GeoPoint p = Destination(a, bearing, angle * i / segments);
+        if (!points.empty())
+            p.lon += 360.0 * std::round((points.back().lon - p.lon) / 360.0);
         points.push_back(p);
     }
     return points;

@@ -43,6 +43,10 @@ double CentralAngle(GeoPoint a, GeoPoint b);
 // The initial bearing from `a` to `b` in degrees, 0..360.
 double InitialBearing(GeoPoint a, GeoPoint b);
 
+// The point `angle` radians from `from` along the initial `bearing` (degrees),
+// its longitude within -180..180.
+GeoPoint Destination(GeoPoint from, double bearing, double angle);
+
 // `segments` + 1 points along the short path from `a` to `b`, their
 // longitudes unwrapped (each within 180 degrees of the one before), so that a
 // path across the 180th meridian stays one line.

@@ -78,14 +78,6 @@ bool MapProjection::toPoint(double x, double y, GeoPoint& p) const {
     if (angle > kPi)
         return false;
     // The point at that distance and bearing from the centre.
-    const double bearing = std::atan2(east, north);
-    const double lat1 = Radians(centre_.lat);
-    const double lat2 = std::asin(std::clamp(
-        std::sin(lat1) * std::cos(angle) + std::cos(lat1) * std::sin(angle) * std::cos(bearing),
-        -1.0, 1.0));
-    const double dLon = std::atan2(std::sin(bearing) * std::sin(angle) * std::cos(lat1),
-                                   std::cos(angle) - std::sin(lat1) * std::sin(lat2));
-    p.lat = Degrees(lat2);
-    p.lon = std::remainder(centre_.lon + Degrees(dLon), 360.0);
+    p = Destination(centre_, Degrees(std::atan2(east, north)), angle);
     return true;
 }

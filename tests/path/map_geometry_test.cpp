@@ -131,14 +131,24 @@ TEST(ShortPathTest, LengthAndBearingsOfKnownPaths) {
     EXPECT_EQ(none.km, 0.0);
 }
 
-// The line drawn across the 180th meridian stays one line: its longitudes
-// never jump by a turn.
-TEST(ShortPathTest, PointsAcrossThe180thMeridianAreUnwrapped) {
+// The line drawn runs from one end to the other, and across the 180th
+// meridian stays one line: its longitudes never jump by a turn. Ends that
+// are one point, or opposite each other, still give a line of points.
+TEST(ShortPathTest, PointsRunEndToEndUnwrapped) {
     const auto points = ShortPathPoints({40, 170}, {45, -160}, 32);
     ASSERT_EQ(points.size(), 33u);
+    EXPECT_NEAR(points.front().lat, 40.0, 1e-9);
+    EXPECT_NEAR(points.back().lat, 45.0, 1e-9);
     EXPECT_NEAR(points.back().lon, 200.0, 1e-9);
     for (std::size_t i = 1; i < points.size(); ++i)
         EXPECT_LT(std::abs(points[i].lon - points[i - 1].lon), 5.0) << i;
+    // Two points opposite each other, and one point twice.
+    for (const auto& [a, b] : {std::pair{GeoPoint{0.5, 10}, GeoPoint{-0.5, -170}},
+                               std::pair{GeoPoint{20, 30}, GeoPoint{20, 30}}})
+        for (const GeoPoint& p : ShortPathPoints(a, b, 16)) {
+            EXPECT_TRUE(std::isfinite(p.lat) && std::isfinite(p.lon)) << a.lat << "," << a.lon;
+            EXPECT_LE(CentralAngle(p, b), CentralAngle(a, b) + 1e-9);
+        }
 }
 
 // A click on the map finds the point drawn there, in both views.
