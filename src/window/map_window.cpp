@@ -168,7 +168,9 @@ void MapCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MapCanvas::wheelEvent(QWheelEvent* event) {
-    const int notches = event->angleDelta().y() / 120;
+    // With Shift held some desktops turn the wheel sideways.
+    const QPoint delta = event->angleDelta();
+    const int notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120;
     if (notches == 0)
         return QWidget::wheelEvent(event);
     const Station station = event->modifiers() & Qt::ShiftModifier ? Station::Two : Station::One;

@@ -40,9 +40,12 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton b
     QApplication::sendEvent(widget, &event);
 }
 
-void sendWheel(QWidget* widget, QPointF at, int notches, Qt::KeyboardModifiers modifiers) {
-    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      modifiers, Qt::NoScrollPhase, false);
+// As the desktop sends it: Shift may turn the wheel sideways (`sideways`).
+void sendWheel(QWidget* widget, QPointF at, int notches, Qt::KeyboardModifiers modifiers,
+               bool sideways = false) {
+    const QPoint delta = sideways ? QPoint(120 * notches, 0) : QPoint(0, 120 * notches);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -187,6 +190,8 @@ private slots:
         QCOMPARE(form->km1_ed->text(), QString("350"));
         sendWheel(map->canvas, middle, -1, Qt::ShiftModifier);
         QCOMPARE(form->km2_ed->text(), QString("275"));
+        sendWheel(map->canvas, middle, -1, Qt::ShiftModifier, true);
+        QCOMPARE(form->km2_ed->text(), QString("250"));
         sendWheel(map->canvas, middle, 40, Qt::NoModifier);
         QCOMPARE(form->km1_ed->text(), QString("1000"));
         sendWheel(map->canvas, middle, -80, Qt::ShiftModifier);
