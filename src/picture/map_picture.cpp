@@ -23,7 +23,8 @@ constexpr int kLegendHeight = 40;
 
 constexpr QRgb kBackground = 0xffffff;
 constexpr QRgb kInk = 0x202020;
-constexpr QRgb kSea = 0xe4eef6;
+constexpr QRgb kSea = 0xdce9f5;
+constexpr QRgb kLand = 0xf3f0e4;
 constexpr QRgb kCoast = 0x4a5a48;
 constexpr QRgb kField = 0xa8b4c0;
 constexpr QRgb kRegion1 = 0xe08a00;
@@ -32,9 +33,9 @@ constexpr QRgb kPath = 0xb01818;
 constexpr QRgb kTx = 0xd02a1a;
 constexpr QRgb kRx = 0x1a5ad0;
 
-// The coastlines' points closer than this (in pixels, across plus down) to
-// the last one drawn are left out: of the shores' 100000 points most lie
-// closer together than that on a map of the world.
+// The shores' points closer than this (in pixels, across plus down) to the
+// last one kept are left out: of their 100000 points most lie closer
+// together than that on a map of the world.
 constexpr double kCoastStep = 0.8;
 
 // A station's dot radius: by the square root of its share of the busiest
@@ -46,6 +47,18 @@ QColor translucent(QRgb rgb, int alpha) {
     QColor colour(rgb);
     colour.setAlpha(alpha);
     return colour;
+}
+
+// Whether a ring, its inside on its left as the table keeps it, still has
+// it there: in pixels (y downwards) it then runs clockwise.
+bool keepsItsInside(const QPolygonF& ring) {
+    double area = 0.0;
+    for (qsizetype i = 0; i < ring.size(); ++i) {
+        const QPointF& a = ring[i];
+        const QPointF& b = ring[(i + 1) % ring.size()];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    return area < 0.0;
 }
 
 QString locatorText(const std::string& locator) {
@@ -162,8 +175,7 @@ void MapPicture::paint(QPainter& painter) const {
     painter.setClipRect(map);
     painter.translate(map.topLeft());
     painter.fillRect(QRect(QPoint(0, 0), map.size()), QColor(kSea));
-    paintFields(painter);
-    paintCoastlines(painter);
+    paintEarth(painter);
     paintRegion(painter, {settings_.stn1Lat, settings_.stn1Lon}, settings_.km1, QColor(kRegion1));
     paintRegion(painter, {settings_.stn2Lat, settings_.stn2Lon}, settings_.km2, QColor(kRegion2));
     paintStations(painter);
@@ -206,36 +218,82 @@ void MapPicture::paintFields(QPainter& painter) const {
         }
 }
 
-void MapPicture::paintCoastlines(QPainter& painter) const {
-    painter.setPen(QPen(QColor(kCoast), 0.9));
-    painter.setBrush(Qt::NoBrush);
+// Land filled, the lakes in it filled as water, the fields over them, then
+// every shore drawn. A ring the path view turns inside out (land round the
+// point opposite the centre, which that view spreads over its rim) is drawn,
+// not filled.
+void MapPicture::paintEarth(QPainter& painter) const {
     const CoastlineTable table = Coastlines();
-    const QRectF area =
-        QRectF(0, 0, projection_.width(), projection_.height()).adjusted(-50, -50, 50, 50);
-    QPolygonF piece;
-    auto flush = [&] {
-        if (piece.size() > 1)
-            painter.drawPolyline(piece);
-        piece.clear();
+    struct Shore {
+        CoastlineKind kind;
+        std::vector<QPolygonF> pieces; // one where every point has its pixel
+        bool roundAPole = false;       // its last two points close it along the pole
     };
+    std::vector<Shore> shores;
+    shores.reserve(table.lines);
     for (std::size_t line = 0; line < table.lines; ++line) {
-        for (uint32_t i = table.starts[line]; i < table.starts[line + 1]; ++i) {
+        Shore shore{static_cast<CoastlineKind>(table.kinds[line]), {QPolygonF()}};
+        const uint32_t end = table.starts[line + 1];
+        shore.roundAPole = shore.kind != CoastlineKind::Open && end - table.starts[line] > 2 &&
+                           std::abs(table.points[2 * end - 1]) == 9000 &&
+                           std::abs(table.points[2 * end - 3]) == 9000;
+        for (uint32_t i = table.starts[line]; i < end; ++i) {
             const GeoPoint p{table.points[2 * i + 1] / 100.0, table.points[2 * i] / 100.0};
             double x = 0.0, y = 0.0;
-            if (!projection_.toPixel(p, x, y) || !area.contains(x, y)) {
-                flush();
+            if (!projection_.toPixel(p, x, y)) {
+                if (!shore.pieces.back().isEmpty())
+                    shore.pieces.emplace_back();
                 continue;
             }
-            const QPointF pixel(x, y);
-            const bool last = i + 1 == table.starts[line + 1];
-            if (!piece.isEmpty() && !last &&
-                std::abs(pixel.x() - piece.back().x()) + std::abs(pixel.y() - piece.back().y()) <
-                    kCoastStep)
+            QPolygonF& piece = shore.pieces.back();
+            // Never the ends of the shore along a pole, nor the pole's points.
+            if (!piece.isEmpty() && i + 3 < end &&
+                std::abs(x - piece.back().x()) + std::abs(y - piece.back().y()) < kCoastStep)
                 continue;
-            piece << pixel;
+            piece << QPointF(x, y);
         }
-        flush();
+        shores.push_back(std::move(shore));
     }
+
+    const QRectF area(0, 0, projection_.width(), projection_.height());
+    const double turn = 360.0 * projection_.worldPixelsPerDegree();
+    // The world view draws a line again a turn east or west where it runs
+    // off the map's side.
+    auto eachPlace = [&](const QPolygonF& piece, const auto& draw) {
+        const QRectF bounds = piece.boundingRect();
+        draw(piece);
+        if (turn > 0.0 && bounds.right() > area.right())
+            draw(piece.translated(-turn, 0.0));
+        if (turn > 0.0 && bounds.left() < area.left())
+            draw(piece.translated(turn, 0.0));
+    };
+    painter.setPen(Qt::NoPen);
+    for (const CoastlineKind kind : {CoastlineKind::Land, CoastlineKind::Lake}) {
+        painter.setBrush(QColor(kind == CoastlineKind::Land ? kLand : kSea));
+        for (const Shore& shore : shores) {
+            if (shore.kind != kind || shore.pieces.size() != 1 || shore.pieces[0].size() < 3 ||
+                !keepsItsInside(shore.pieces[0]))
+                continue;
+            eachPlace(shore.pieces[0], [&](const QPolygonF& ring) { painter.drawPolygon(ring); });
+        }
+    }
+    paintFields(painter);
+    painter.setPen(QPen(QColor(kCoast), 0.9));
+    painter.setBrush(Qt::NoBrush);
+    for (const Shore& shore : shores)
+        for (const QPolygonF& piece : shore.pieces) {
+            if (piece.size() < 2 || (turn == 0.0 && !piece.boundingRect().intersects(area)))
+                continue;
+            const bool ring = shore.kind != CoastlineKind::Open && shore.pieces.size() == 1;
+            eachPlace(piece, [&](const QPolygonF& line) {
+                if (ring && !shore.roundAPole)
+                    painter.drawPolygon(line);
+                else if (ring)
+                    painter.drawPolyline(line.first(line.size() - 2));
+                else
+                    painter.drawPolyline(line);
+            });
+        }
 }
 
 void MapPicture::paintRegion(QPainter& painter, GeoPoint centre, double km,

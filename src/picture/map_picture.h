@@ -63,7 +63,7 @@ public:
 
 private:
     void paintFields(QPainter& painter) const;
-    void paintCoastlines(QPainter& painter) const;
+    void paintEarth(QPainter& painter) const;
     void paintRegion(QPainter& painter, GeoPoint centre, double km, const QColor& colour) const;
     void paintPath(QPainter& painter) const;
     void paintStations(QPainter& painter) const;

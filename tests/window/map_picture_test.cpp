@@ -58,9 +58,8 @@ private slots:
         QVERIFY(bluish(picture.pixelColor(busyRx.toPoint() + QPoint(7, 0))));
     }
 
-    // The path's length and bearings head the map in both views, a point
-    // drawn leads back to its place, and the regions are filled around
-    // their centres.
+    // The path's length and bearings head the map in both views, and a
+    // point drawn leads back to its place.
     void regionsAndPathInBothViews() {
         const PathSettings s = StartupSettings('.');
         for (const MapView view : {MapView::Path, MapView::World}) {
@@ -74,9 +73,25 @@ private slots:
             QVERIFY(map.pointAt(centre2, back));
             QCOMPARE(PointToLocator(back.lat, back.lon).substr(0, 4), std::string("JN18"));
         }
-        QCOMPARE(MapPicture::size(MapView::World).height() <
-                     MapPicture::size(MapView::Path).height(),
-                 true);
+        QVERIFY(MapPicture::size(MapView::World).height() <
+                MapPicture::size(MapView::Path).height());
+    }
+
+    // A region is filled around its centre and nowhere else: the world view
+    // (which no radius moves) against the same with radii of 1 km.
+    void regionsAreFilledAroundTheirCentres() {
+        PathSettings wide = StartupSettings('.');
+        wide.km1 = wide.km2 = 1000.0;
+        PathSettings narrow = wide;
+        narrow.km1 = narrow.km2 = 1.0;
+        const MapPicture map(wide, {}, "path", MapView::World);
+        const QImage withRegions = map.image();
+        const QImage without = MapPicture(narrow, {}, "path", MapView::World).image();
+        for (const char* centre : {"EM89bt", "JN18eu"}) {
+            const QPoint at = drawnAt(map, centre).toPoint();
+            QVERIFY(withRegions.pixel(at + QPoint(12, 12)) != without.pixel(at + QPoint(12, 12)));
+            QCOMPARE(withRegions.pixel(at + QPoint(-60, 60)), without.pixel(at + QPoint(-60, 60)));
+        }
     }
 
     // A locator that does not decode leaves NO_POSITION in the settings:
@@ -88,11 +103,42 @@ private slots:
         for (const MapView view : {MapView::Path, MapView::World}) {
             const MapPicture map(s, {}, "path", view);
             QCOMPARE(map.pathText(), QString("No short path: SM89bt does not decode"));
-            const QImage picture = map.image();
-            const QPointF two = drawnAt(map, "JN18eu");
-            const QColor inside = picture.pixelColor((two + QPointF(3, 3)).toPoint());
-            QVERIFY2(inside.blue() > inside.green() + 20, qPrintable(inside.name()));
         }
+        // Region 2 still shows, region 1 not at all.
+        s.km2 = 1000.0;
+        PathSettings narrow = s;
+        narrow.km2 = 1.0;
+        const MapPicture map(s, {}, "path", MapView::World);
+        const QImage withRegion = map.image();
+        const QImage without = MapPicture(narrow, {}, "path", MapView::World).image();
+        const QPoint two = drawnAt(map, "JN18eu").toPoint() + QPoint(12, 12);
+        QVERIFY(withRegion.pixel(two) != without.pixel(two));
+        s.km2 = 1.0;
+        s.km1 = 1000.0;
+        // The legend names the radius; the map shows nothing of it.
+        QCOMPARE(MapPicture(s, {}, "path", MapView::World).image().copy(map.mapRect()),
+                 without.copy(map.mapRect()));
+    }
+
+    // The shores' rings fill land, lakes within it as water, and Antarctica
+    // down to the pole; points clear of the fields' lines and labels.
+    void landAndWaterAreTold() {
+        const MapPicture map(StartupSettings('.'), {}, "path", MapView::World);
+        const QImage picture = map.image();
+        const auto colourAt = [&](double lat, double lon) {
+            const std::optional<QPointF> at = map.pixelOf({lat, lon});
+            if (!at)
+                qFatal("%f, %f not on the map", lat, lon);
+            return picture.pixel(at->toPoint());
+        };
+        const QRgb land = colourAt(21.5, 5.0);  // the Sahara
+        const QRgb sea = colourAt(21.5, -35.0); // the Atlantic
+        QVERIFY(land != sea);
+        QCOMPARE(colourAt(-81.5, 35.0), land);  // Antarctica
+        QCOMPARE(colourAt(41.5, 50.5), sea);    // the Caspian Sea
+        QCOMPARE(colourAt(-31.5, 135.0), land); // Australia, east of 0 and ...
+        QCOMPARE(colourAt(61.5, -105.0), land); // ... Canada, west of it
+        QCOMPARE(colourAt(-31.5, -135.0), sea); // the Pacific
     }
 
     void svgStaysWellFormed() {
