@@ -23,8 +23,8 @@ constexpr int kLegendHeight = 40;
 
 constexpr QRgb kBackground = 0xffffff;
 constexpr QRgb kInk = 0x202020;
-constexpr QRgb kSea = 0xdce9f5;
-constexpr QRgb kLand = 0xf3f0e4;
+constexpr QRgb kSea = 0xd4e4f2;
+constexpr QRgb kLand = 0xeee7d0;
 constexpr QRgb kCoast = 0x4a5a48;
 constexpr QRgb kField = 0xa8b4c0;
 constexpr QRgb kRegion1 = 0xe08a00;
