@@ -11,7 +11,7 @@
 #include "cli/range_outputs.h"
 #include "cli/scan_outputs.h"
 #include "core/errors.h"
-#include "path/report.h"
+#include "path/answer_scope.h"
 
 #ifdef SPOTLANE_HEATMAP_FROM_BIN
 
@@ -134,11 +134,12 @@ void WriteCompareMap(const std::string& path, const Comparison& comparison,
 }
 
 void WriteMap(const std::string& path, const PathSettings& settings, const Stations& stations,
-              bool world) {
+              const AnswerScope& scope, bool world) {
     const auto draw = reinterpret_cast<MapDraw>(entryPoint(loadModule().handle, kMapDrawSymbol));
     std::string bytes;
     std::string error;
-    if (!draw(path, settings, stations, PathName(settings), world, bytes, error))
+    const std::string title = PathText(settings) + ", " + ScopeText(settings, scope);
+    if (!draw(path, settings, stations, title, world, bytes, error))
         throw AppError(error);
     WriteOutput(path, bytes);
 }
@@ -164,7 +165,8 @@ void WriteSeasonMap(const std::string& path, const PathSettings&, const RangeAns
     CheckHeatMapName(path);
 }
 
-void WriteMap(const std::string& path, const PathSettings&, const Stations&, bool) {
+void WriteMap(const std::string& path, const PathSettings&, const Stations&, const AnswerScope&,
+              bool) {
     CheckHeatMapName(path);
 }
 

@@ -47,7 +47,7 @@ void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathS
     if (o.seasonMap)
         WriteSeasonMap(PathInDir(dir, *o.seasonMap), s, answer, margins);
     if (o.map)
-        WriteMap(PathInDir(dir, *o.map), s, Stations{}, o.mapWorld);
+        WriteMap(PathInDir(dir, *o.map), s, Stations{}, RangeScope(answer), o.mapWorld);
     PrintScanSummary(answer.totals(), grid, answer.missing,
                      o.toStdout ? OpenHoursText(grid, s) : std::string());
 }

@@ -44,7 +44,7 @@ void writeExtraOutputs(const std::string& dir, const ScanOptions& o, const PathS
     if (o.json)
         WriteOutput(PathInDir(dir, *o.json), GridJson(s, totals, grid, scope));
     if (o.map)
-        WriteMap(PathInDir(dir, *o.map), s, Stations{}, o.mapWorld);
+        WriteMap(PathInDir(dir, *o.map), s, Stations{}, scope, o.mapWorld);
 }
 
 } // namespace

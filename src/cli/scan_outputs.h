@@ -28,7 +28,8 @@ void WriteHeatMap(const std::string& path, const PathSettings& settings, const S
                   const PathGrid& grid, const AnswerScope& scope, const MarginScale& margins);
 
 // The map of the path to `path` ("-": SVG on standard output), PNG or SVG
-// by the name's ending: zoomed to the path, or the whole world. Fails with
-// AppError as WriteHeatMap does.
+// by the name's ending: zoomed to the path, or the whole world, its title
+// naming the path, the period and the source. Fails with AppError as
+// WriteHeatMap does.
 void WriteMap(const std::string& path, const PathSettings& settings, const Stations& stations,
-              bool world);
+              const AnswerScope& scope, bool world);

@@ -116,8 +116,3 @@ std::string ReportClosing(const PathSettings& s, int64_t thousands, int64_t matc
     out += kEol;
     return out;
 }
-
-std::string PathName(const PathSettings& s) {
-    return s.stn1ML + " " + FormatReal(s.km1, 1, 0) + " km - " + s.stn2ML + " " +
-           FormatReal(s.km2, 1, 0) + " km";
-}

@@ -26,10 +26,6 @@ inline constexpr int64_t kFewestReportedSpots = 4;
 // toward zero; none when the cell has fewer than kFewestReportedSpots spots.
 std::optional<int64_t> CellMargin(const PathCell& cell);
 
-// The path as a picture's title names it: "EM89bt 300 km - JN18eu 300 km",
-// the locators as typed.
-std::string PathName(const PathSettings& s);
-
 // Lines 1 to 6: the settings the scan evaluates with. Every line ends CR LF.
 std::string ReportOpening(const PathSettings& s);
 

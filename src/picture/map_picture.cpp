@@ -77,7 +77,10 @@ MapPicture::MapPicture(const PathSettings& settings, const Stations& stations, Q
 
 MapPicture::MapPicture(const PathSettings& settings, const Stations& stations, QString title,
                        const MapProjection& projection)
-    : settings_(settings), stations_(stations), title_(std::move(title)), projection_(projection) {}
+    : settings_(settings), stations_(stations), title_(std::move(title)), projection_(projection) {
+    // Characters that XML forbids (a locator's control bytes) are left out.
+    title_.removeIf([](QChar c) { return c.unicode() < 0x20; });
+}
 
 QSize MapPicture::mapArea(MapView view) {
     return size(view) - QSize(2 * kMargin, 2 * kMargin + kTitleHeight + kLegendHeight);

@@ -18,8 +18,8 @@
 
 #include "core/convert.h"
 #include "core/locator.h"
+#include "path/answer_scope.h"
 #include "path/matcher.h"
-#include "path/report.h"
 #include "picture/picture_file.h"
 #include "window/screen_fit.h"
 #include "window/screen_placement.h"
@@ -71,7 +71,7 @@ void MapCanvas::setStations(const Stations& stations) {
 }
 
 void MapCanvas::refresh() {
-    const QString title = QString::fromLatin1(PathName(settings_));
+    const QString title = QString::fromLatin1(PathText(settings_));
     picture_ = still_ ? std::make_unique<MapPicture>(settings_, stations_, title, *still_)
                       : std::make_unique<MapPicture>(settings_, stations_, title, view_);
     drawn_ = QImage();

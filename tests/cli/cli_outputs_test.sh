@@ -120,7 +120,7 @@ check "map PNG opens" "0 1000x800" "$status $($reader png "$work/map.png")"
 run -C "$work" scan "${days[@]}" --map world.svg --map-world
 check "world map SVG opens" "0 1000x596" "$status $($reader svg "$work/world.svg")"
 check "map names the path and its length" yes \
-    "$(grep -q '<title>spotlane: EM89bt 300 km - JN18eu 300 km</title>' "$work/world.svg" &&
+    "$(grep -q '<title>spotlane: EM89bt within 300 km &lt;-&gt; JN18eu within 300 km, 2020-03, days 1 to 3, from spotlane.dat</title>' "$work/world.svg" &&
         grep -q '<desc>Short path 6,559 km, bearing 50° from EM89bt, 297° from JN18eu</desc>' \
             "$work/world.svg" && echo yes || echo no)"
 run -C "$work" scan --map-world

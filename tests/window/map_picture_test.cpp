@@ -146,7 +146,7 @@ private slots:
         s.stn1ML = std::string("EM\x01\x1b", 4);
         Stations stations;
         stations.rx = {{std::string("JO\x02", 3), 2}};
-        const QByteArray svg = MapPicture(s, stations, "title", MapView::World).svg();
+        const QByteArray svg = MapPicture(s, stations, QString("ti\x01tle"), MapView::World).svg();
         QXmlStreamReader xml(svg);
         while (!xml.atEnd())
             xml.readNext();

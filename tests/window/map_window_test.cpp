@@ -206,7 +206,8 @@ private slots:
         form->stn2ML_ed->setFocus();
         form->stn2ML_ed->setText("JO62qm");
         QTest::keyClick(form->stn2ML_ed, Qt::Key_Tab);
-        QCOMPARE(map->canvas->picture().title(), QString("EM89bt 300 km - JO62qm 300 km"));
+        QCOMPARE(map->canvas->picture().title(),
+                 QString("EM89bt within 300 km <-> JO62qm within 300 km"));
         QCOMPARE(map->canvas->picture().projection().view(), MapView::Path);
         map->worldBox->setChecked(true);
         QCOMPARE(map->canvas->picture().projection().view(), MapView::World);
@@ -226,7 +227,8 @@ private slots:
             QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(name));
             const QByteArray bytes = saved.readAll();
             if (name.endsWith("svg"))
-                QVERIFY(bytes.contains("<title>spotlane: EM89bt 300 km - JN18eu 300 km</title>"));
+                QVERIFY(bytes.contains("<title>spotlane: EM89bt within 300 km &lt;-&gt; JN18eu "
+                                       "within 300 km</title>"));
             else
                 QCOMPARE(QImage::fromData(bytes).size(), map->canvas->picture().size());
         }
