@@ -11,10 +11,6 @@
 
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -92,7 +88,7 @@ int32_t TextToInt(std::string_view text) {
     int64_t value = 0;
     const int64_t limit = negative ? 2147483648LL : 2147483647LL;
     for (; k < body.size(); ++k) {
-        if (!isDigit(body[k]))
+        if (!IsDigit(body[k]))
             invalidInteger(text);
         value = value * 10 + (body[k] - '0');
         if (value > limit)
@@ -114,7 +110,7 @@ double TextToReal(std::string_view text, char decimalSep) {
         number.push_back(text[i++]);
     bool anyDigit = false;
     bool separator = false;
-    while (i < n && isDigit(text[i])) {
+    while (i < n && IsDigit(text[i])) {
         number.push_back(text[i++]);
         anyDigit = true;
     }
@@ -122,7 +118,7 @@ double TextToReal(std::string_view text, char decimalSep) {
         separator = true;
         number.push_back('.');
         ++i;
-        while (i < n && isDigit(text[i])) {
+        while (i < n && IsDigit(text[i])) {
             number.push_back(text[i++]);
             anyDigit = true;
         }
@@ -137,7 +133,7 @@ double TextToReal(std::string_view text, char decimalSep) {
         if (i < n && (text[i] == '+' || text[i] == '-'))
             exponent.push_back(text[i++]);
         bool expDigit = false;
-        while (i < n && isDigit(text[i])) {
+        while (i < n && IsDigit(text[i])) {
             exponent.push_back(text[i++]);
             expDigit = true;
         }

@@ -7,6 +7,11 @@
 // Conversions between the texts of the window's fields and numbers.
 // Failures throw AppError with the exact message the user sees.
 
+// An ASCII digit, whatever the locale says.
+inline bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // The decimal symbol of the user's locale (LC_NUMERIC from the environment),
 // or '.' where the locale gives none or a symbol of more than one byte.
 char UserDecimalSeparator();

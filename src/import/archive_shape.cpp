@@ -31,21 +31,17 @@ std::size_t splitFields(std::string_view line, std::string& text,
     return count;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Seconds as the archive writes them: digits, perhaps a decimal point and
 // more digits.
 bool isTimeStamp(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && isDigit(text[i]))
+    while (i < text.size() && IsDigit(text[i]))
         ++i;
     if (i == 0)
         return false;
     if (i < text.size() && text[i] == '.')
         ++i;
-    while (i < text.size() && isDigit(text[i]))
+    while (i < text.size() && IsDigit(text[i]))
         ++i;
     return i == text.size();
 }

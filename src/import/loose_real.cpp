@@ -4,11 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "core/convert.h"
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+namespace {
 
 // Clamping the exponent keeps its arithmetic in 64 bits; any exponent this
 // large takes every significand short of 10^15 digits out of the extended
@@ -31,7 +29,7 @@ bool readExponent(std::string_view text, std::size_t i, int64_t& exponent, std::
         negative = text[i++] == '-';
     const std::size_t first = i;
     int64_t value = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i)
+    for (; i < text.size() && IsDigit(text[i]); ++i)
         value = value < kExponentClamp ? value * 10 + (text[i] - '0') : kExponentClamp;
     end = i;
     exponent = negative ? -value : value;
@@ -45,10 +43,10 @@ NumberText parse(std::string_view text) {
         ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         n.negative = text[i++] == '-';
-    for (; i < text.size() && isDigit(text[i]); ++i)
+    for (; i < text.size() && IsDigit(text[i]); ++i)
         n.digits.push_back(text[i]);
     if (i < text.size() && text[i] == '.') {
-        for (++i; i < text.size() && isDigit(text[i]); ++i, ++n.fraction)
+        for (++i; i < text.size() && IsDigit(text[i]); ++i, ++n.fraction)
             n.digits.push_back(text[i]);
     }
     if (n.digits.empty())
