@@ -31,6 +31,8 @@ struct ScanOptions {
     ClickHouseOptions server;
     // The picture's margin colours, "LO:HI" in dB.
     std::optional<std::string> marginScale;
+    // The bands the pictures show (ParsePictureBands).
+    std::optional<std::string> bands;
 };
 
 // The usage error of the range options (a malformed month, only one end,

@@ -103,21 +103,23 @@ void CheckHeatMapName(const std::string& path) {
 }
 
 void WriteHeatMap(const std::string& path, const PathSettings& settings, const ScanTotals& totals,
-                  const PathGrid& grid, const AnswerScope& scope, const MarginScale& margins) {
+                  const PathGrid& grid, const AnswerScope& scope, const MarginScale& margins,
+                  const PictureBands& bands) {
     std::string bytes;
     std::string error;
-    if (!loadModule().draw(path, settings, totals, grid, scope, margins, bytes, error))
+    if (!loadModule().draw(path, settings, totals, grid, scope, margins, bands, bytes, error))
         throw AppError(error);
     WriteOutput(path, bytes);
 }
 
 void WriteSeasonMap(const std::string& path, const PathSettings& settings,
-                    const RangeAnswer& answer, const MarginScale& margins) {
+                    const RangeAnswer& answer, const MarginScale& margins,
+                    const PictureBands& bands) {
     const auto draw =
         reinterpret_cast<SeasonMapDraw>(entryPoint(loadModule().handle, kSeasonMapDrawSymbol));
     std::string bytes;
     std::string error;
-    if (!draw(path, settings, answer, margins, bytes, error))
+    if (!draw(path, settings, answer, margins, bands, bytes, error))
         throw AppError(error);
     WriteOutput(path, bytes);
 }
@@ -152,7 +154,7 @@ void CheckHeatMapName(const std::string&) {
 }
 
 void WriteHeatMap(const std::string& path, const PathSettings&, const ScanTotals&, const PathGrid&,
-                  const AnswerScope&, const MarginScale&) {
+                  const AnswerScope&, const MarginScale&, const PictureBands&) {
     CheckHeatMapName(path);
 }
 
@@ -161,7 +163,7 @@ void WriteCompareMap(const std::string& path, const Comparison&, const MarginSca
 }
 
 void WriteSeasonMap(const std::string& path, const PathSettings&, const RangeAnswer&,
-                    const MarginScale&) {
+                    const MarginScale&, const PictureBands&) {
     CheckHeatMapName(path);
 }
 

@@ -41,12 +41,13 @@ extern "C" bool spotlane_heat_map_check_name(const std::string& path, std::strin
 extern "C" bool spotlane_heat_map_draw(const std::string& path, const PathSettings& settings,
                                        const ScanTotals& totals, const PathGrid& grid,
                                        const AnswerScope& scope, const MarginScale& margins,
-                                       std::string& bytes, std::string& error) {
+                                       const PictureBands& bands, std::string& bytes,
+                                       std::string& error) {
     try {
         const PictureFormat format = formatFor(path);
         const OffscreenGui gui;
         const QByteArray picture =
-            PictureBytes(HeatMapPicture({settings, totals, grid, scope}, margins), format);
+            PictureBytes(HeatMapPicture({settings, totals, grid, scope}, margins, bands), format);
         bytes.assign(picture.constData(), static_cast<std::size_t>(picture.size()));
         return true;
     } catch (const AppError& e) {
@@ -62,12 +63,13 @@ static_assert(std::is_same_v<decltype(&spotlane_heat_map_draw), HeatMapDraw>);
 
 extern "C" bool spotlane_season_map_draw(const std::string& path, const PathSettings& settings,
                                          const RangeAnswer& answer, const MarginScale& margins,
-                                         std::string& bytes, std::string& error) {
+                                         const PictureBands& bands, std::string& bytes,
+                                         std::string& error) {
     try {
         const PictureFormat format = formatFor(path);
         const OffscreenGui gui;
         const QByteArray encoded =
-            PictureBytes(SeasonMapPicture(settings, answer, margins), format);
+            PictureBytes(SeasonMapPicture(settings, answer, margins, bands), format);
         bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
         return true;
     } catch (const AppError& e) {

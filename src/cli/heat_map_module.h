@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "path/answer_bands.h"
 #include "path/answer_scope.h"
 #include "path/comparison.h"
 #include "path/matcher.h"
@@ -38,20 +39,21 @@ inline constexpr const char* kHeatMapInterfaceSymbol = "spotlane_heat_map_interf
 using HeatMapCheckName = bool (*)(const std::string& path, std::string& error);
 inline constexpr const char* kHeatMapCheckNameSymbol = "spotlane_heat_map_check_name";
 
-// The heat maps of the answer encoded as `path` asks for, into `bytes`;
-// false with the message in `error` on failure.
+// The heat maps of the answer's `bands` encoded as `path` asks for, into
+// `bytes`; false with the message in `error` on failure.
 using HeatMapDraw = bool (*)(const std::string& path, const PathSettings& settings,
                              const ScanTotals& totals, const PathGrid& grid,
                              const AnswerScope& scope, const MarginScale& margins,
-                             std::string& bytes, std::string& error);
+                             const PictureBands& bands, std::string& bytes, std::string& error);
 inline constexpr const char* kHeatMapDrawSymbol = "spotlane_heat_map_draw";
 
-// The seasonal picture of a range (one panel per band: months as rows, UTC
-// hours as columns, the mean margin coloured over `margins`) encoded as
-// `path` asks for, into `bytes`; false with the message in `error` on failure.
+// The seasonal picture of a range (one panel per band of `bands`: months as
+// rows, UTC hours as columns, the mean margin coloured over `margins`)
+// encoded as `path` asks for, into `bytes`; false with the message in
+// `error` on failure.
 using SeasonMapDraw = bool (*)(const std::string& path, const PathSettings& settings,
                                const RangeAnswer& answer, const MarginScale& margins,
-                               std::string& bytes, std::string& error);
+                               const PictureBands& bands, std::string& bytes, std::string& error);
 inline constexpr const char* kSeasonMapDrawSymbol = "spotlane_season_map_draw";
 
 // The three maps of a comparison (A, B and B - A), encoded as `path` asks

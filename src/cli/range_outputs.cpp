@@ -35,9 +35,10 @@ void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathS
         WriteStandardOutput(report);
     const PathGrid grid = answer.grid();
     const MarginScale margins = o.marginScale ? ParseMarginScale(*o.marginScale) : MarginScale();
+    const PictureBands bands = ScanPictureBands(o);
     if (o.heatmap)
         WriteHeatMap(PathInDir(dir, *o.heatmap), s, answer.totals(), grid, RangeScope(answer),
-                     margins);
+                     margins, bands);
     if (o.gridCsv)
         WriteOutput(PathInDir(dir, *o.gridCsv), RangeGridCsv(s, answer));
     if (o.json)
@@ -45,9 +46,10 @@ void WriteRangeOutputs(const std::string& dir, const ScanOptions& o, const PathS
     if (o.byMonth)
         WriteOutput(PathInDir(dir, *o.byMonth), ByMonthCsv(s, answer));
     if (o.seasonMap)
-        WriteSeasonMap(PathInDir(dir, *o.seasonMap), s, answer, margins);
+        WriteSeasonMap(PathInDir(dir, *o.seasonMap), s, answer, margins, bands);
     if (o.map)
-        WriteMap(PathInDir(dir, *o.map), s, Stations{}, RangeScope(answer), o.mapWorld);
+        WriteMap(PathInDir(dir, *o.map), s, answer.stations().stations(), RangeScope(answer),
+                 o.mapWorld);
     PrintScanSummary(answer.totals(), grid, answer.missing,
                      o.toStdout ? OpenHoursText(grid, s) : std::string());
 }

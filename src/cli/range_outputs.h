@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "core/settings.h"
+#include "path/answer_bands.h"
 #include "path/range_answer.h"
 #include "picture/margin_scale.h"
 
@@ -24,14 +25,19 @@ void CheckScanOutputs(const std::string& dir, const ScanOptions& options);
 void WriteRangeOutputs(const std::string& dir, const ScanOptions& options,
                        const PathSettings& settings, const RangeAnswer& answer);
 
-// The seasonal picture of the range to `path` ("-": SVG on standard output),
-// PNG or SVG by the name's ending, its margins coloured over `margins` as
-// the heat maps' are, drawn by the picture module. Fails with AppError, also
+// The seasonal picture of the range's `bands` to `path` ("-": SVG on
+// standard output), PNG or SVG by the name's ending, its margins coloured
+// over `margins` as the heat maps' are, drawn by the picture module. Fails with AppError, also
 // in a build without Qt.
 void WriteSeasonMap(const std::string& path, const PathSettings& settings,
-                    const RangeAnswer& answer, const MarginScale& margins);
+                    const RangeAnswer& answer, const MarginScale& margins,
+                    const PictureBands& bands);
 
 // The settings a scan starts from: the start-up values with the options'
 // texts committed in the fields' order (a bad locator warns on standard
 // error, after `side` when given, and the scan goes on).
 PathSettings ScanSettings(const ScanOptions& options, const std::string& side = {});
+
+// The bands the options' pictures show: --bands, else the default ones. The
+// text was checked as a usage error before.
+PictureBands ScanPictureBands(const ScanOptions& options);

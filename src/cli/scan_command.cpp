@@ -35,16 +35,21 @@ void commitLocatorOption(PathSettings& s, Station station, const std::optional<s
 }
 
 void writeExtraOutputs(const std::string& dir, const ScanOptions& o, const PathSettings& s,
-                       const ScanTotals& totals, const PathGrid& grid, const AnswerScope& scope) {
+                       const ScanTotals& totals, const PathGrid& grid, const AnswerScope& scope,
+                       const StationTally& stations) {
     if (o.heatmap)
         WriteHeatMap(PathInDir(dir, *o.heatmap), s, totals, grid, scope,
-                     o.marginScale ? ParseMarginScale(*o.marginScale) : MarginScale());
+                     o.marginScale ? ParseMarginScale(*o.marginScale) : MarginScale(),
+                     ScanPictureBands(o));
     if (o.gridCsv)
-        WriteOutput(PathInDir(dir, *o.gridCsv), GridCsv(grid, ScopeColumns(s, scope)));
-    if (o.json)
-        WriteOutput(PathInDir(dir, *o.json), GridJson(s, totals, grid, scope));
-    if (o.map)
-        WriteMap(PathInDir(dir, *o.map), s, Stations{}, scope, o.mapWorld);
+        WriteOutput(PathInDir(dir, *o.gridCsv), GridCsv(grid, s, ScopeColumns(s, scope)));
+    if (o.json || o.map) {
+        const Stations shown = stations.stations();
+        if (o.json)
+            WriteOutput(PathInDir(dir, *o.json), GridJson(s, totals, grid, scope, &shown));
+        if (o.map)
+            WriteMap(PathInDir(dir, *o.map), s, shown, scope, o.mapWorld);
+    }
 }
 
 } // namespace
@@ -77,6 +82,15 @@ PathSettings ScanSettings(const ScanOptions& o, const std::string& side) {
     return s;
 }
 
+PictureBands ScanPictureBands(const ScanOptions& o) {
+    std::string error;
+    const std::optional<PictureBands> bands =
+        o.bands ? ParsePictureBands(*o.bands, error) : std::nullopt;
+    if (o.bands && !bands)
+        throw AppError(error);
+    return bands ? *bands : DefaultPictureBands();
+}
+
 void ScanCommand(const std::string& dir, const ScanOptions& o) {
     const PathSettings s = ScanSettings(o);
     if (o.clickhouse) {
@@ -94,10 +108,13 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
     SpotRecord record{};
     std::string report;
     ScanTotals totals;
+    StationTally stations;
     {
         TerminalProgress progress("scanning");
         try {
-            report = RunScan(dir, s, grid, record, progress, &totals);
+            // Only an output that shows the stations has the scan count them.
+            report = RunScan(dir, s, grid, record, progress, &totals,
+                             o.json || o.map ? &stations : nullptr);
         } catch (AppError& e) {
             if (e.message() == FileErrorMessage(ENOENT) &&
                 std::filesystem::path(e.subject()).filename() == kSpotFileName)
@@ -107,6 +124,6 @@ void ScanCommand(const std::string& dir, const ScanOptions& o) {
     }
     if (o.toStdout)
         WriteStandardOutput(report);
-    writeExtraOutputs(dir, o, s, totals, grid, RecordFileScope(ReadMonthNote(dir)));
+    writeExtraOutputs(dir, o, s, totals, grid, RecordFileScope(ReadMonthNote(dir)), stations);
     PrintScanSummary(totals, grid, {}, o.toStdout ? OpenHoursText(grid, s) : std::string());
 }

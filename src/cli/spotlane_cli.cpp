@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/file_handle.h"
 #include "core/settings.h"
+#include "path/answer_bands.h"
 #include "picture/margin_scale.h"
 
 namespace {
@@ -145,6 +146,11 @@ void addScanOptions(CLI::App& scan, ScanOptions& o) {
     scan.add_flag("--map-world", o.mapWorld, "the map shows the whole world, not the path")
         ->needs(map);
     addMarginScaleOption(scan, o.marginScale);
+    scan.add_option("--bands", o.bands,
+                    "the bands the pictures show, exactly these: wavelengths in metres (2200, "
+                    "630, 160, 80, 60, 40, 30, 20, 17, 15, 12, 10, 6, 4, 2) and other, comma "
+                    "separated, or all (default 160,80,60,40,30,20,17,15,12,10)")
+        ->option_text("LIST");
     scan.add_option("--grid-csv", o.gridCsv, "also write the grid as CSV (- standard output)")
         ->option_text("FILE");
     scan.add_option("--json", o.json,
@@ -194,6 +200,13 @@ std::optional<std::string> marginScaleUsageError(const std::optional<std::string
     } catch (const AppError& e) {
         return e.message();
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> bandsUsageError(const std::optional<std::string>& text) {
+    std::string error;
+    if (text && !ParsePictureBands(*text, error))
+        return "--bands: " + error;
     return std::nullopt;
 }
 
@@ -289,7 +302,7 @@ int main(int argc, char** argv) {
             "[--loc1 LOCATOR] [--loc2 LOCATOR] [--km1 KM] [--km2 KM] [--power W] [--thresh DB] "
             "[--daylo DAY] [--dayhi DAY] "
             "[--stdout] [--heatmap FILE] [--map FILE [--map-world]] [--margin-scale LO:HI] "
-            "[--grid-csv FILE] "
+            "[--bands LIST] [--grid-csv FILE] "
             "[--json FILE] [--from YYYY-MM --to YYYY-MM [--by-month FILE] [--season-map "
             "FILE] [--clickhouse URL|public [--table DB.TABLE] [--timeout SECONDS] "
             "[--request-interval SECONDS]]] | compare [the scan's path and range options] "
@@ -302,6 +315,8 @@ int main(int argc, char** argv) {
         std::optional<std::string> error = RangeUsageError(scanOptions);
         if (!error)
             error = marginScaleUsageError(scanOptions.marginScale);
+        if (!error)
+            error = bandsUsageError(scanOptions.bands);
         if (!error)
             error = ClickHouseUsageError(scanOptions.clickhouse, scanOptions.server,
                                          scanOptions.from.has_value());

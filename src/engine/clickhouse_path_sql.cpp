@@ -138,21 +138,64 @@ std::vector<int64_t> hourNumbers(std::string_view text) {
     return values;
 }
 
-// One line of cells: month, band, sure, rx and tx locator in hex (empty
-// where sure), the spots, and per UTC hour the spots and their sum of
-// snr - power.
+// The locator of a station's key (see PathSql): its length above bit 48,
+// its bytes below, the first the lowest.
+std::string keyLocator(std::string_view text) {
+    const int64_t key = number(text);
+    const int64_t length = key >> 48;
+    if (key < 0 || length > 6)
+        throw AppError::quoting("The ClickHouse server's answer holds '", text,
+                                "' where a locator belongs");
+    std::string locator;
+    for (int64_t i = 0; i < length; ++i)
+        locator += static_cast<char>((key >> (8 * i)) & 0xff);
+    return locator;
+}
+
+// Each locator's spots as sumMap gives them: "([key,...],[spots,...])".
+std::vector<std::pair<std::string, int64_t>> stationCounts(std::string_view text) {
+    const auto malformed = [&] {
+        return AppError::quoting("The ClickHouse server's answer holds '", text,
+                                 "' where stations belong");
+    };
+    if (!text.starts_with("([") || !text.ends_with("])"))
+        throw malformed();
+    const std::size_t middle = text.find("],[");
+    if (middle == std::string_view::npos)
+        throw malformed();
+    const std::string_view keys = text.substr(2, middle - 2);
+    const std::string_view values = text.substr(middle + 3, text.size() - middle - 5);
+    std::vector<std::pair<std::string, int64_t>> counts;
+    if (keys.empty() != values.empty())
+        throw malformed();
+    if (keys.empty())
+        return counts;
+    const std::vector<std::string_view> k = split(keys, ',');
+    const std::vector<std::string_view> v = split(values, ',');
+    if (k.size() != v.size())
+        throw malformed();
+    for (std::size_t i = 0; i < k.size(); ++i)
+        counts.emplace_back(keyLocator(k[i]), number(v[i]));
+    return counts;
+}
+
+// One line: month, band, sure, rx and tx locator in hex (empty where sure),
+// the spots, per UTC hour the spots, their sum of snr - power and its sum
+// of squares, and the spots of each transmitting and receiving locator, cut
+// to the 6 bytes a record keeps.
 struct CellLine {
     int month = 0;
     int64_t band = 0;
     bool sure = false;
     std::string_view rxHex, txHex;
     int64_t count = 0;
-    std::vector<int64_t> hourCounts, hourSums;
+    std::vector<int64_t> hourCounts, hourSums, hourSquares;
+    std::string_view transmitters, receivers;
 };
 
 CellLine cellLine(std::string_view line) {
     const std::vector<std::string_view> f = split(line, '\t');
-    if (f.size() != 8)
+    if (f.size() != 11)
         throw AppError::quoting("The ClickHouse server's answer holds '", line,
                                 "' where a cell belongs");
     CellLine c;
@@ -164,6 +207,9 @@ CellLine cellLine(std::string_view line) {
     c.count = number(f[5]);
     c.hourCounts = hourNumbers(f[6]);
     c.hourSums = hourNumbers(f[7]);
+    c.hourSquares = hourNumbers(f[8]);
+    c.transmitters = f[9];
+    c.receivers = f[10];
     return c;
 }
 
@@ -176,14 +222,18 @@ void addCells(const CellLine& c, const PathSettings& s, MonthCounts& month) {
         if (!((rx.inRegion1 && tx.inRegion2) || (tx.inRegion1 && rx.inRegion2)))
             return;
     }
+    for (const auto& [locator, spots] : stationCounts(c.transmitters))
+        month.stations.addTx(locator, spots);
+    for (const auto& [locator, spots] : stationCounts(c.receivers))
+        month.stations.addRx(locator, spots);
     month.matchCount += c.count;
-    const int band = BandIndex(static_cast<int32_t>(c.band));
-    if (band == 0)
-        return;
+    const int band = BandRowOfLowByte(c.band);
     for (int hour = 0; hour < kHourCount; ++hour) {
         PathCell& cell = month.grid.at(hour, band);
-        cell.count += c.hourCounts[static_cast<std::size_t>(hour)];
-        cell.sum += c.hourSums[static_cast<std::size_t>(hour)];
+        const auto h = static_cast<std::size_t>(hour);
+        cell.count += c.hourCounts[h];
+        cell.sum += c.hourSums[h];
+        cell.snrSquares += c.hourSquares[h];
     }
 }
 
@@ -217,11 +267,11 @@ std::string ScanColumn(const ScanColumns& columns, const std::string& name, cons
 }
 
 std::string BandExpression(const ScanColumns& columns) {
-    std::string codes;
-    for (const int32_t code : BandCodes)
-        codes += (codes.empty() ? "" : ", ") + std::to_string(code);
-    const std::string low = "bitAnd(" + ScanColumn(columns, "band", "0") + ", 255)";
-    return "if(" + low + " IN (" + codes + "), " + low + ", 0)";
+    return "bitAnd(" + ScanColumn(columns, "band", "0") + ", 255)";
+}
+
+int BandRowOfLowByte(int64_t lowByte) {
+    return AnswerBandRow(static_cast<int8_t>(static_cast<uint8_t>(lowByte & 0xff)));
 }
 
 int64_t MonthStartUtc(int month) {
@@ -309,9 +359,17 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
     // lets a lambda see no column, so each row's hour and value come in as
     // arrays of 24 alike. The totals line that WITH TOTALS adds counts every
     // row aggregated, which a cut answer's lines do not add up to.
+    // The stations come on the same lines, each side's locators cut to the
+    // 6 bytes a record keeps and counted by sumMap, so that they add no line.
+    // The server's sumMap takes numbers only: a locator's key is its bytes
+    // as a little-endian number plus its length times 2^48.
     const std::string hour = "toHour(" + time + ",'UTC')";
     const std::string value =
         "toInt64(" + ScanColumn(c, "snr", "0") + ")-toInt64(" + ScanColumn(c, "power", "0") + ")";
+    const auto station = [](const std::string& loc, const std::string& name) {
+        return "sumMap([reinterpretAsUInt64(substring(" + loc + ",1,6) AS " + name + ")+length(" +
+               name + ")*281474976710656],[toUInt64(1)])";
+    };
     return "WITH " + classes(rxLoc, "sl_qr") + "," + classes(txLoc, "sl_qt") + " SELECT toYYYYMM(" +
            time + ",'UTC') AS sl_m," + BandExpression(c) + " AS sl_b," + surePath +
            " AS sl_sure,if(sl_sure,'',hex(" + rxLoc + ")) AS sl_lr,if(sl_sure,'',hex(" + txLoc +
@@ -320,8 +378,11 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
            hour + "],24," + hour +
            ") AS sl_hh)) AS sl_hn,"
            "sumForEach(arrayMap((i,h,v)->if(i=h,v,0),sl_r,sl_hh,arrayResize([" +
-           value + "],24," + value + "))) AS sl_hs FROM " + table.sql + " WHERE " + range + days +
-           " AND " + maybePath +
+           value + "],24," + value +
+           ") AS sl_hv)) AS sl_hs,"
+           "sumForEach(arrayMap((i,h,v)->if(i=h,v*v,0),sl_r,sl_hh,sl_hv)) AS sl_hq," +
+           station(txLoc, "sl_st") + "," + station(rxLoc, "sl_sr") + " FROM " + table.sql +
+           " WHERE " + range + days + " AND " + maybePath +
            " GROUP BY sl_m,sl_b,sl_sure,sl_lr,sl_lt WITH TOTALS FORMAT TabSeparated";
 }
 

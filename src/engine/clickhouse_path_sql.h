@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "engine/clickhouse_table.h"
 #include "path/scan.h"
+#include "path/station_tally.h"
 
 // The SQL of a range scan on the server, and the reading of its answer.
 //
@@ -43,10 +44,11 @@ inline constexpr int64_t kLastDateTime = 4294967295;
 // A column as a statement reads it: NULL reads as the value a missing CSV
 // field gives the import (an empty locator, 0).
 std::string ScanColumn(const ScanColumns& columns, const std::string& name, const char* nullValue);
-// The band codes of the grid as the low byte of the stored band: a record
-// keeps the low 8 bits of the archive's band, so 257 is 1 there too. Other
-// bands read as 0.
+// The low byte of the stored band, 0 to 255: a record keeps the low 8 bits
+// of the archive's band, so 257 is 1 there too, and 144 (2 m) is -112.
 std::string BandExpression(const ScanColumns& columns);
+// The grid's row of a BandExpression value.
+int BandRowOfLowByte(int64_t lowByte);
 
 // How the statement reads the table's columns.
 struct PathTable {
@@ -65,12 +67,13 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
 std::string MonthRowsSql(const PathTable& table, const std::vector<MonthSpan>& spans);
 
 // A month's answer before the settings' power and threshold: cells hold the
-// count and the sum of snr - power over their spots.
+// count, the sum of snr - power over their spots and the sum of its squares.
 struct MonthCounts {
     int month = 0;           // YYYYMM
     int64_t recordsRead = 0; // every row of the month
     int64_t matchCount = 0;
-    PathGrid grid; // sums of snr - power
+    PathGrid grid;         // sums of snr - power
+    StationTally stations; // the matched rows' locators, cut to 6 bytes
 };
 
 // The rows per month (YYYYMM) of an answer of MonthRowsSql; nothing when the

@@ -190,20 +190,22 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
         cache.save(all, current);
     }
 
-    const int64_t offset = int64_t{30} + s.dbw - s.thresh;
+    // The squares stay those of snr - power, as a local scan keeps them.
+    const int64_t offset = MarginOffset(s);
     std::vector<MonthGrid> out;
-    for (const auto& [month, m] : months) {
+    for (auto& [month, m] : months) {
         MonthGrid grid;
         grid.month = YearMonth{month / 100, month % 100};
         grid.recordsRead = m.recordsRead;
         grid.matchCount = m.matchCount;
         grid.grid = m.grid;
+        grid.stations = std::move(m.stations);
         for (int hour = 0; hour < kHourCount; ++hour)
-            for (int band = 1; band <= kBandCount; ++band) {
+            for (int band = 1; band <= kAnswerBandCount; ++band) {
                 PathCell& c = grid.grid.at(hour, band);
                 c.sum += c.count * offset;
             }
-        out.push_back(grid);
+        out.push_back(std::move(grid));
     }
     return out;
 }

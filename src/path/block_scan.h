@@ -8,6 +8,7 @@
 
 #include "path/matcher.h"
 #include "path/region_cache.h"
+#include "path/station_tally.h"
 #include "records/spot_file.h"
 
 // Records per block: about 1.2 MB, read and evaluated by one thread at a time.
@@ -24,14 +25,14 @@ public:
     explicit SpotEvaluator(const PathSettings& s, bool stopAfterLastDay = true)
         : s_(s), regions_(s), marginOffset_(MarginOffset(s)), stopAfterLastDay_(stopAfterLastDay) {
         for (int code = -128; code < 128; ++code)
-            bandIndex_[static_cast<uint8_t>(code)] = static_cast<int8_t>(BandIndex(code));
+            bandRow_[static_cast<uint8_t>(code)] = static_cast<uint8_t>(AnswerBandRow(code));
     }
 
-    // Adds the matches among the records to `grid` and `matchCount`, up to
-    // and including the first record dated after the last day, which ends
-    // the scan; returns how many records that is.
+    // Adds the matches among the records to `grid`, `matchCount` and, when
+    // given, `stations`, up to and including the first record dated after
+    // the last day, which ends the scan; returns how many records that is.
     std::size_t evaluate(const SpotRecord* records, std::size_t count, PathGrid& grid,
-                         int64_t& matchCount) {
+                         int64_t& matchCount, StationTally* stations) {
         if (matched_.size() < count)
             matched_.resize(count);
         // First the places of the matches: each record's place is stored and
@@ -61,15 +62,16 @@ public:
         matchCount += static_cast<int64_t>(n);
         for (std::size_t k = 0; k < n; ++k) {
             const SpotRecord& r = records[matched[k]];
-            const int band = bandIndex_[static_cast<uint8_t>(r.band)];
-            if (band != 0) {
-                PathCell& cell = grid.at(r.hour, band);
-                const int64_t snr = int64_t{r.snr} - r.txDbm;
-                cell.sum += snr + marginOffset_;
-                cell.snrSquares += snr * snr;
-                ++cell.count;
-            }
+            PathCell& cell = grid.at(r.hour, bandRow_[static_cast<uint8_t>(r.band)]);
+            const int64_t snr = int64_t{r.snr} - r.txDbm;
+            cell.sum += snr + marginOffset_;
+            cell.snrSquares += snr * snr;
+            ++cell.count;
         }
+        // Out of line and after the loops, so that counting the stations
+        // costs the records that did not match nothing; and only when asked.
+        if (stations != nullptr)
+            stations->addMatches(records, matched, n);
         return evaluated;
     }
 
@@ -78,7 +80,7 @@ private:
     RegionCache regions_;
     const int64_t marginOffset_; // margin = snr - txDbm + 30 + dbw - thresh
     const bool stopAfterLastDay_;
-    int8_t bandIndex_[256];
+    uint8_t bandRow_[256];
     std::vector<uint32_t> matched_;
 };
 
@@ -91,6 +93,7 @@ struct BlockResult {
     SpotRecord last{};      // the last record, if any
     PathGrid grid;
     int64_t matchCount = 0;
+    StationTally stations;
     std::vector<int8_t> progressDays; // the day of each 1000th record of the file
     std::exception_ptr failure;       // reading failed
 };
@@ -98,10 +101,11 @@ struct BlockResult {
 // Scans blocks of the record file for one thread: reads each at its place in
 // short runs that stay in the cache while they are evaluated, cuts it after
 // the first record dated after the last day (which ends the scan), and
-// evaluates it into the result's own grid.
+// evaluates it into the result's own grid (and, with `countStations`, its
+// stations).
 class BlockScanner {
 public:
-    BlockScanner(const SpotFileReader& records, const PathSettings& s);
+    BlockScanner(const SpotFileReader& records, const PathSettings& s, bool countStations);
 
     // The `wanted` records from record number `first` on. Read failures
     // throw.
@@ -114,5 +118,6 @@ private:
     const SpotFileReader& records_;
     const PathSettings& s_;
     SpotEvaluator evaluator_;
+    const bool countStations_;
     std::unique_ptr<SpotRecord[]> buffer_;
 };

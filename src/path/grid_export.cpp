@@ -5,6 +5,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "core/convert.h"
+#include "path/cell_spread.h"
 #include "path/report.h"
 
 namespace {
@@ -22,11 +24,19 @@ std::optional<double> cellMean(const PathCell& cell) {
     return static_cast<double>(cell.sum) / static_cast<double>(cell.count);
 }
 
-// Calls visit(bandMetres, hour, cell) for the 216 cells in export order.
-template <typename Visit> void forEachCell(const PathGrid& grid, Visit visit) {
-    for (int band = 1; band <= kBandCount; ++band)
+// Calls visit(bandMetres, hour, cell) for the cells of `bands` in order.
+template <typename Visit>
+void forEachCell(const PathGrid& grid, const std::vector<int>& bands, Visit visit) {
+    for (const int band : bands)
         for (int hour = 0; hour < kHourCount; ++hour)
-            visit(BandMetres[static_cast<std::size_t>(band - 1)], hour, grid.at(hour, band));
+            visit(AnswerBandMetres(band), hour, grid.at(hour, band));
+}
+
+// A spread as four decimals, halves away from zero; none below two spots.
+std::optional<std::string> spreadText(const std::optional<double>& value) {
+    if (!value)
+        return std::nullopt;
+    return RealToFixed4(*value, '.');
 }
 
 // A locator holds single bytes as typed; JSON wants UTF-8 text, so each
@@ -54,8 +64,22 @@ template <typename T> std::string jsonOptional(const std::optional<T>& value) {
         return "null";
     if constexpr (std::is_floating_point_v<T>)
         return shortestText(*value);
+    else if constexpr (std::is_same_v<T, std::string>)
+        return *value;
     else
         return std::to_string(*value);
+}
+
+std::string jsonSide(const std::vector<StationCount>& side) {
+    std::string out = "[";
+    const char* separator = "\n    ";
+    for (const StationCount& station : side) {
+        out += separator;
+        out += "{\"locator\": " + jsonString(station.locator) +
+               ", \"spots\": " + std::to_string(station.spots) + "}";
+        separator = ",\n    ";
+    }
+    return out + (side.empty() ? "]" : "\n  ]");
 }
 
 std::string jsonSettings(const PathSettings& s) {
@@ -81,40 +105,57 @@ std::string ShortestText(double value) {
     return shortestText(value);
 }
 
-std::string GridCsvRows(const PathGrid& grid, std::string_view rowPrefix,
+std::vector<int> ExportBands(const PathGrid& grid) {
+    std::vector<int> bands;
+    for (int band = 1; band <= kAnswerBandCount; ++band)
+        if (band <= kBandCount || grid.bandHasSpots(band))
+            bands.push_back(band);
+    return bands;
+}
+
+std::string GridCsvRows(const PathGrid& grid, const PathSettings& settings,
+                        const std::vector<int>& bands, std::string_view rowPrefix,
                         std::string_view rowSuffix) {
     std::string out;
-    forEachCell(grid, [&](int32_t metres, int hour, const PathCell& cell) {
+    forEachCell(grid, bands, [&](int32_t metres, int hour, const PathCell& cell) {
         const std::optional<double> mean = cellMean(cell);
         out += rowPrefix;
         out += std::to_string(metres) + ',' + std::to_string(hour) + ',' +
-               std::to_string(cell.count) + ',' + (mean ? shortestText(*mean) : "");
+               std::to_string(cell.count) + ',' + (mean ? shortestText(*mean) : "") + ',' +
+               spreadText(CellSd(cell, settings)).value_or("") + ',' +
+               spreadText(CellSe(cell, settings)).value_or("");
         out += rowSuffix;
         out += '\n';
     });
     return out;
 }
 
-std::string GridCsv(const PathGrid& grid, const CsvScopeColumns& scope) {
-    return "band_m,hour_utc,spots,margin_db_mean" + scope.header + "\n" +
-           GridCsvRows(grid, "", scope.values);
+std::string GridCsv(const PathGrid& grid, const PathSettings& settings,
+                    const CsvScopeColumns& scope) {
+    return kGridCsvHeader + scope.header + "\n" +
+           GridCsvRows(grid, settings, ExportBands(grid), "", scope.values);
 }
 
 std::string GridJson(const PathSettings& settings, const ScanTotals& totals, const PathGrid& grid,
-                     const AnswerScope& scope) {
+                     const AnswerScope& scope, const Stations* stations) {
     std::string out =
         "{\n  \"scope\": " + JsonScope(settings, scope) + ",\n" + jsonSettings(settings);
     out += "  \"totals\": {\"thousands_read\": " + std::to_string(totals.thousands) +
            ", \"matched\": " + std::to_string(totals.matchCount) + "},\n";
-    out += "  \"grid\": [\n" + GridJsonCells(grid, "    ");
+    if (stations != nullptr) {
+        out += "  \"stations\": {\"tx\": " + jsonSide(stations->tx) + ",\n";
+        out += "               \"rx\": " + jsonSide(stations->rx) + "},\n";
+    }
+    out += "  \"grid\": [\n" + GridJsonCells(grid, settings, ExportBands(grid), "    ");
     out += "\n  ]\n}\n";
     return out;
 }
 
-std::string GridJsonCells(const PathGrid& grid, std::string_view indent) {
+std::string GridJsonCells(const PathGrid& grid, const PathSettings& settings,
+                          const std::vector<int>& bands, std::string_view indent) {
     std::string out;
     const char* separator = "";
-    forEachCell(grid, [&](int32_t metres, int hour, const PathCell& cell) {
+    forEachCell(grid, bands, [&](int32_t metres, int hour, const PathCell& cell) {
         out += separator;
         out += indent;
         out += "{\"band_m\": " + std::to_string(metres) +
@@ -122,7 +163,9 @@ std::string GridJsonCells(const PathGrid& grid, std::string_view indent) {
                ", \"spots\": " + std::to_string(cell.count) +
                ", \"margin_db_sum\": " + std::to_string(cell.sum) +
                ", \"margin_db_mean\": " + jsonOptional(cellMean(cell)) +
-               ", \"margin_db_report\": " + jsonOptional(CellMargin(cell)) + "}";
+               ", \"margin_db_report\": " + jsonOptional(CellMargin(cell)) +
+               ", \"margin_db_sd\": " + jsonOptional(spreadText(CellSd(cell, settings))) +
+               ", \"margin_db_se\": " + jsonOptional(spreadText(CellSe(cell, settings))) + "}";
         separator = ",\n";
     });
     return out;

@@ -49,7 +49,8 @@ public:
                 const std::size_t want =
                     static_cast<std::size_t>(std::min<uint64_t>(total - first, kScanBlockRecords));
                 const std::size_t got = records.readAt(first, buffer.get(), want);
-                evaluator.evaluate(buffer.get(), got, month.grid, month.matchCount);
+                evaluator.evaluate(buffer.get(), got, month.grid, month.matchCount,
+                                   &month.stations);
                 month.recordsRead += static_cast<int64_t>(got);
                 first += got;
                 if (got < want)
@@ -100,7 +101,7 @@ RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearM
     std::vector<fs::path> files;
     for (const LibraryMonth& m : held) {
         CheckMonthFile(dir, m);
-        answer.months.push_back(MonthGrid{m.month, 0, 0, {}});
+        answer.months.push_back(MonthGrid{m.month, 0, 0, {}, {}});
         files.push_back(dir / m.file);
     }
     CompleteRange(answer); // the months stay in the library's order, oldest first

@@ -17,6 +17,15 @@ void locatorPoint(const SpotLocator& loc, double& lat, double& lon) {
     LocatorToLatLon(loc.text(), lat, lon);
 }
 
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < BandCodes.size(); ++i)
+            if (kCodedBands[i].code != BandCodes[i] || kCodedBands[i].metres != BandMetres[i])
+                return false;
+        return true;
+    }(),
+    "the answer's first nine rows are the report's nine bands");
+
 } // namespace
 
 int BandIndex(int32_t bandCode) {
@@ -55,18 +64,15 @@ RegionHits LocatorRegions(const SpotLocator& loc, const PathSettings& s) {
 
 void AccumulateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid,
                     int64_t& matchCount) {
-    const int band = BandIndex(r.band);
-    if (band != 0) {
-        // S/N corrected from the transmitter's dBW (txDbm - 30) to the
-        // reference dBW; 64-bit so that no threshold can overflow it.
-        const int64_t adjusted = int64_t{r.snr} - r.txDbm + 30 + s.dbw;
-        const int64_t margin = adjusted - s.thresh;
-        PathCell& cell = grid.at(r.hour, band);
-        cell.sum += margin;
-        const int64_t snr = int64_t{r.snr} - r.txDbm;
-        cell.snrSquares += snr * snr;
-        ++cell.count;
-    }
+    // S/N corrected from the transmitter's dBW (txDbm - 30) to the
+    // reference dBW; 64-bit so that no threshold can overflow it.
+    const int64_t adjusted = int64_t{r.snr} - r.txDbm + 30 + s.dbw;
+    const int64_t margin = adjusted - s.thresh;
+    PathCell& cell = grid.at(r.hour, AnswerBandRow(r.band));
+    cell.sum += margin;
+    const int64_t snr = int64_t{r.snr} - r.txDbm;
+    cell.snrSquares += snr * snr;
+    ++cell.count;
     ++matchCount;
 }
 

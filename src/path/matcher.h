@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/settings.h"
+#include "path/answer_bands.h"
 #include "records/spot_file.h"
 
 // The nine HF bands the grid has rows for, by index 1..9 (stored at 0..8):
@@ -12,6 +13,7 @@ inline constexpr std::array<int32_t, 9> BandCodes{1, 3, 7, 10, 14, 18, 21, 24, 2
 inline constexpr std::array<int32_t, 9> BandMetres{160, 80, 40, 30, 20, 17, 15, 12, 10};
 inline constexpr int kBandCount = 9;
 inline constexpr int kHourCount = 24;
+static_assert(kBandCount == kReportBandRows);
 
 // Band index 1..9 of a record's band code, 0 when it is none of the nine.
 int BandIndex(int32_t bandCode);
@@ -33,9 +35,11 @@ inline int64_t MarginOffset(const PathSettings& s) {
     return int64_t{30} + s.dbw - s.thresh;
 }
 
+// The answer's cells: 24 UTC hours by every band (answer_bands.h), whose
+// rows 1 to 9 are the report's nine, so that a band index is a row.
 class PathGrid {
 public:
-    // hour 0..23, bandIndex 1..9
+    // hour 0..23, band row 1..kAnswerBandCount
     PathCell& at(int hour, int bandIndex) {
         return cells_[static_cast<std::size_t>(hour)][static_cast<std::size_t>(bandIndex - 1)];
     }
@@ -43,17 +47,24 @@ public:
         return cells_[static_cast<std::size_t>(hour)][static_cast<std::size_t>(bandIndex - 1)];
     }
     void clear() { cells_ = {}; }
-    // The spots of all cells: the matches on the nine bands.
+    // The spots of the report's nine bands.
     int64_t spots() const {
         int64_t total = 0;
         for (const auto& hour : cells_)
-            for (const PathCell& cell : hour)
-                total += cell.count;
+            for (std::size_t band = 0; band < kBandCount; ++band)
+                total += hour[band].count;
         return total;
+    }
+    // Whether any hour of the band row has a spot.
+    bool bandHasSpots(int row) const {
+        for (const auto& hour : cells_)
+            if (hour[static_cast<std::size_t>(row - 1)].count != 0)
+                return true;
+        return false;
     }
     void add(const PathGrid& other) {
         for (std::size_t hour = 0; hour < kHourCount; ++hour)
-            for (std::size_t band = 0; band < kBandCount; ++band) {
+            for (std::size_t band = 0; band < kAnswerBandCount; ++band) {
                 cells_[hour][band].count += other.cells_[hour][band].count;
                 cells_[hour][band].sum += other.cells_[hour][band].sum;
                 cells_[hour][band].snrSquares += other.cells_[hour][band].snrSquares;
@@ -61,7 +72,7 @@ public:
     }
 
 private:
-    std::array<std::array<PathCell, kBandCount>, kHourCount> cells_{};
+    std::array<std::array<PathCell, kAnswerBandCount>, kHourCount> cells_{};
 };
 
 // Flat-earth distance in km between two points in degrees: 111 km per degree
@@ -80,8 +91,8 @@ struct RegionHits {
 };
 RegionHits LocatorRegions(const SpotLocator& loc, const PathSettings& s);
 
-// Adds one matched spot into its grid cell (when its band is one of the nine)
-// and counts it. The margin is the S/N corrected to the reference power,
+// Adds one matched spot into the grid cell of its hour and band row and
+// counts it. The margin is the S/N corrected to the reference power,
 // less the threshold.
 void AccumulateSpot(const SpotRecord& r, const PathSettings& s, PathGrid& grid,
                     int64_t& matchCount);

@@ -9,6 +9,13 @@ PathGrid RangeAnswer::grid() const {
     return sum;
 }
 
+StationTally RangeAnswer::stations() const {
+    StationTally sum;
+    for (const MonthGrid& m : months)
+        sum.add(m.stations);
+    return sum;
+}
+
 int64_t RangeAnswer::recordsRead() const {
     int64_t sum = 0;
     for (const MonthGrid& m : months)

@@ -7,6 +7,7 @@
 #include "core/year_month.h"
 #include "path/matcher.h"
 #include "path/scan.h"
+#include "path/station_tally.h"
 
 // The answer of one month: what a scan of that month alone finds.
 struct MonthGrid {
@@ -14,6 +15,7 @@ struct MonthGrid {
     int64_t recordsRead = 0; // records of the month read (all of them)
     int64_t matchCount = 0;  // records that travelled between the regions
     PathGrid grid;           // counts and margin sums of the matched records
+    StationTally stations;   // the matched records' locators
 };
 
 // The answer of a range of months. Every scan answer is additive (counts and
@@ -35,6 +37,7 @@ struct RangeAnswer {
     // Sums over `months`: the grid cell by cell, the records read and the
     // matches.
     PathGrid grid() const;
+    StationTally stations() const;
     int64_t recordsRead() const;
     int64_t matchCount() const;
     // The totals as a one-month scan gives them (thousands of records read).

@@ -54,19 +54,23 @@ std::string RangeReport(const PathSettings& settings, const RangeAnswer& answer)
 }
 
 std::string RangeGridCsv(const PathSettings& settings, const RangeAnswer& answer) {
-    return GridCsv(answer.grid(), ScopeColumns(settings, RangeScope(answer)));
+    return GridCsv(answer.grid(), settings, ScopeColumns(settings, RangeScope(answer)));
 }
 
 std::string ByMonthCsv(const PathSettings& settings, const RangeAnswer& answer) {
     const CsvScopeColumns scope = ScopeColumns(settings, RangeScope(answer));
-    std::string out = "month,band_m,hour_utc,spots,margin_db_mean" + scope.header + "\n";
+    std::string out = std::string("month,") + kGridCsvHeader + scope.header + "\n";
+    const std::vector<int> bands = ExportBands(answer.grid());
     for (const MonthGrid& m : answer.months)
-        out += GridCsvRows(m.grid, m.month.text() + ",", scope.values);
+        out += GridCsvRows(m.grid, settings, bands, m.month.text() + ",", scope.values);
     return out;
 }
 
 std::string RangeJson(const PathSettings& settings, const RangeAnswer& answer) {
-    std::string out = GridJson(settings, answer.totals(), answer.grid(), RangeScope(answer));
+    const PathGrid grid = answer.grid();
+    const std::vector<int> bands = ExportBands(grid);
+    const Stations stations = answer.stations().stations();
+    std::string out = GridJson(settings, answer.totals(), grid, RangeScope(answer), &stations);
     // GridJson's document ends "\n  ]\n}\n": the range's fields go after its grid.
     out.resize(out.size() - 3);
     out += ",\n  \"range\": {\"from\": " + jsonMonth(answer.from) +
@@ -85,7 +89,7 @@ std::string RangeJson(const PathSettings& settings, const RangeAnswer& answer) {
         out += "    {\"month\": " + jsonMonth(m.month) +
                ", \"records_read\": " + std::to_string(m.recordsRead) +
                ", \"matched\": " + std::to_string(m.matchCount) + ", \"grid\": [\n";
-        out += GridJsonCells(m.grid, "      ");
+        out += GridJsonCells(m.grid, settings, bands, "      ");
         out += "\n    ]}";
         separator = ",\n";
     }

@@ -34,15 +34,15 @@ std::string WriteRangeReport(const std::filesystem::path& dir, const PathSetting
 // --grid-csv of a range: GridCsv of the summed grid, with the range's scope.
 std::string RangeGridCsv(const PathSettings& settings, const RangeAnswer& answer);
 
-// --by-month: the header "month,band_m,hour_utc,spots,margin_db_mean", then
-// for every held month, oldest first, its 216 rows in GridCsv's order, the
-// month as "YYYY-MM" and the mean as GridCsv writes it, then the range's
-// scope columns (ScopeColumns). Lines end in LF.
+// --by-month: the header "month," and GridCsv's, then for every held month,
+// oldest first, its rows in GridCsv's order (the bands of the range's
+// GridCsv, so every month has the same rows), the month as "YYYY-MM" and
+// the numbers as GridCsv writes them, then the range's scope columns
+// (ScopeColumns). Lines end in LF.
 std::string ByMonthCsv(const PathSettings& settings, const RangeAnswer& answer);
 
-// --json of a range: GridJson's document for the summed grid and the
-// range's scope, plus "range"
-// ({"from","to"}), "source", "missing" (["YYYY-MM", ...]) and "months": per
-// held month {"month", "records_read", "matched", "grid": [216 cells as in
-// "grid"]}.
+// --json of a range: GridJson's document for the summed grid, the range's
+// scope and its stations, plus "range" ({"from","to"}), "source",
+// "missing" (["YYYY-MM", ...]) and "months": per held month {"month",
+// "records_read", "matched", "grid": [its cells for the bands of "grid"]}.
 std::string RangeJson(const PathSettings& settings, const RangeAnswer& answer);

@@ -19,13 +19,16 @@ constexpr const char* kBlankProgress = "       ";
 // The scan's running totals, fed block by block in file order.
 class ScanProgress {
 public:
-    ScanProgress(PathGrid& grid, SpotRecord& lastRecord, ProgressSink& progress)
-        : grid_(grid), lastRecord_(lastRecord), progress_(progress) {}
+    ScanProgress(PathGrid& grid, StationTally* stations, SpotRecord& lastRecord,
+                 ProgressSink& progress)
+        : grid_(grid), stations_(stations), lastRecord_(lastRecord), progress_(progress) {}
 
     // Adds a scanned block. Every 1000th record shows its day; every
     // 100,000th lets events in.
     void add(const BlockResult& block) {
         grid_.add(block.grid);
+        if (stations_ != nullptr)
+            stations_->add(block.stations);
         matchCount_ += block.matchCount;
         const int64_t before = read_ / kScanRecordsPerProgress;
         read_ += static_cast<int64_t>(block.count);
@@ -43,6 +46,7 @@ public:
 
 private:
     PathGrid& grid_;
+    StationTally* stations_;
     SpotRecord& lastRecord_;
     ProgressSink& progress_;
     int64_t read_ = 0;
@@ -116,8 +120,10 @@ private:
 } // namespace
 
 ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& s, PathGrid& grid,
-                       SpotRecord& lastRecord, ProgressSink& progress) {
+                       SpotRecord& lastRecord, ProgressSink& progress, StationTally* stations) {
     grid.clear();
+    if (stations != nullptr)
+        stations->clear();
     progress.showProgress(kBlankProgress);
     const uint64_t whole = records.fileSize() / SPOT_RECORD_SIZE;
     const uint64_t blocks = (whole + kScanBlockRecords - 1) / kScanBlockRecords;
@@ -129,11 +135,11 @@ ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& s, PathGrid&
     // with its own buffer and cache; the blocks are added in file order, so
     // the grid, the progress texts and the early stop are those of reading
     // one record after another.
-    BlockScanner mine(records, s);
-    BlockScanner theirs(records, s);
+    BlockScanner mine(records, s, stations != nullptr);
+    BlockScanner theirs(records, s, stations != nullptr);
     BlockResult myResult;
     BlocksAhead ahead;
-    ScanProgress totals(grid, lastRecord, progress);
+    ScanProgress totals(grid, stations, lastRecord, progress);
     WorkerThread helper; // its destructor waits for the job
     const CloseOnExit closer(ahead);
     const bool helped = blocks > 1 && helper.inBackground();
@@ -178,7 +184,8 @@ ScanTotals ScanRecords(SpotFileReader& records, const PathSettings& s, PathGrid&
 }
 
 std::string RunScan(const std::filesystem::path& dir, PathSettings settings, PathGrid& grid,
-                    SpotRecord& recordBuffer, ProgressSink& progress, ScanTotals* totals) {
+                    SpotRecord& recordBuffer, ProgressSink& progress, ScanTotals* totals,
+                    StationTally* stations) {
     SpotFileReader records = SpotFileReader::open(dir / kSpotFileName);
     // Only a scan that holds the record file touches the report, and only one
     // scan at a time writes it.
@@ -186,7 +193,7 @@ std::string RunScan(const std::filesystem::path& dir, PathSettings settings, Pat
     std::string text = ReportOpening(settings);
     report.writeAll(text.data(), text.size());
 
-    const ScanTotals found = ScanRecords(records, settings, grid, recordBuffer, progress);
+    const ScanTotals found = ScanRecords(records, settings, grid, recordBuffer, progress, stations);
 
     const std::string closing = ReportClosing(settings, found.thousands, found.matchCount, grid);
     report.writeAll(closing.data(), closing.size());

@@ -1,5 +1,7 @@
 #include "picture/heat_map_picture.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -13,7 +15,7 @@ namespace {
 // The layout in pixels. A cell is wide enough for "-13", "999" or "1.2k".
 constexpr int kMargin = 12;
 constexpr int kTitleHeight = 56;
-constexpr int kLabelWidth = 46; // "160 m"
+constexpr int kLabelWidth = 50; // "2200 m"
 constexpr int kCellWidth = 25;
 constexpr int kCellHeight = 18;
 constexpr int kCaptionHeight = 18;
@@ -22,22 +24,12 @@ constexpr int kLegendHeight = 40;
 constexpr int kMapGap = 10;
 constexpr int kGridLeft = kMargin + kLabelWidth;
 constexpr int kGridWidth = kHourCount * kCellWidth;
-constexpr int kGridHeight = kBandCount * kCellHeight;
-constexpr int kMapHeight = kCaptionHeight + kHourRowHeight + kGridHeight + kLegendHeight;
 
 constexpr QRgb kBackground = 0xffffff;
 constexpr QRgb kInk = 0x202020;
 constexpr QRgb kNoData = 0xd0d0d0;
 constexpr QRgb kNoDataInk = 0x606060;
 constexpr QRgb kNoSpots = 0xf2f2f2;
-
-int mapTop(HeatMapKind kind) {
-    return kMargin + kTitleHeight + (kind == HeatMapKind::Count ? kMapHeight + kMapGap : 0);
-}
-
-int gridTop(HeatMapKind kind) {
-    return mapTop(kind) + kCaptionHeight + kHourRowHeight;
-}
 
 // XML 1.0 allows no control character but tab, line feed and carriage
 // return; a title has no use for those either. Latin-1 holds no other
@@ -55,16 +47,42 @@ QString region(const std::string& locator, double lat, double lon, double km) {
 
 } // namespace
 
-HeatMapPicture::HeatMapPicture(const ScanAnswer& answer, MarginScale margins)
-    : answer_(answer), margins_(margins) {}
+HeatMapPicture::HeatMapPicture(const ScanAnswer& answer, MarginScale margins, PictureBands bands)
+    : answer_(answer), margins_(margins), bands_(std::move(bands)) {}
 
-QSize HeatMapPicture::size() {
-    return {kGridLeft + kGridWidth + kMargin, mapTop(HeatMapKind::Count) + kMapHeight + kMargin};
+int HeatMapPicture::gridHeightFor(const PictureBands& bands) {
+    return static_cast<int>(bands.size()) * kCellHeight;
 }
 
-QRect HeatMapPicture::cellRect(HeatMapKind kind, int hour, int bandIndex) {
-    return {kGridLeft + hour * kCellWidth, gridTop(kind) + (bandIndex - 1) * kCellHeight,
-            kCellWidth, kCellHeight};
+int HeatMapPicture::mapHeightFor(const PictureBands& bands) {
+    return kCaptionHeight + kHourRowHeight + gridHeightFor(bands) + kLegendHeight;
+}
+
+int HeatMapPicture::mapTop(HeatMapKind kind) const {
+    return kMargin + kTitleHeight +
+           (kind == HeatMapKind::Count ? mapHeightFor(bands_) + kMapGap : 0);
+}
+
+int HeatMapPicture::gridTop(HeatMapKind kind) const {
+    return mapTop(kind) + kCaptionHeight + kHourRowHeight;
+}
+
+QSize HeatMapPicture::sizeFor(const PictureBands& bands) {
+    return {kGridLeft + kGridWidth + kMargin,
+            kMargin + kTitleHeight + 2 * mapHeightFor(bands) + kMapGap + kMargin};
+}
+
+QSize HeatMapPicture::size() const {
+    return sizeFor(bands_);
+}
+
+QRect HeatMapPicture::cellRect(HeatMapKind kind, int hour, int band) const {
+    const auto shown = std::find(bands_.begin(), bands_.end(), band);
+    if (shown == bands_.end())
+        return {};
+    const auto line = static_cast<int>(shown - bands_.begin());
+    return {kGridLeft + hour * kCellWidth, gridTop(kind) + line * kCellHeight, kCellWidth,
+            kCellHeight};
 }
 
 QColor HeatMapPicture::noDataColour() {
@@ -77,11 +95,11 @@ QColor HeatMapPicture::noSpotsColour() {
 
 PictureTip HeatMapPicture::tipAt(QPoint point) const {
     for (const HeatMapKind kind : {HeatMapKind::Margin, HeatMapKind::Count}) {
-        const QRect grid(kGridLeft, gridTop(kind), kGridWidth, kGridHeight);
+        const QRect grid(kGridLeft, gridTop(kind), kGridWidth, gridHeight());
         if (!grid.contains(point))
             continue;
         const int hour = (point.x() - grid.left()) / kCellWidth;
-        const int band = (point.y() - grid.top()) / kCellHeight + 1;
+        const int band = bands_[static_cast<std::size_t>((point.y() - grid.top()) / kCellHeight)];
         return {CellSummary(hour, band, answer_.grid.at(hour, band)), cellRect(kind, hour, band)};
     }
     return {title() + QLatin1Char('\n') + scope() + QLatin1Char('\n') + subtitle(),
@@ -101,7 +119,11 @@ QString HeatMapPicture::scope() const {
 QString HeatMapPicture::subtitle() const {
     const PathSettings& s = answer_.settings;
     const int64_t found = answer_.totals.matchCount;
-    const int64_t elsewhere = found - answer_.grid.spots(); // matches on other bands
+    // The matches on the bands not shown.
+    int64_t elsewhere = found;
+    for (const int band : bands_)
+        for (int hour = 0; hour < kHourCount; ++hour)
+            elsewhere -= answer_.grid.at(hour, band).count;
     const QString others =
         elsewhere > 0 ? QStringLiteral(" (%1 on other bands)").arg(elsewhere) : QString();
     return QStringLiteral("Power %1 W, S/N threshold %2 dB in 2500 Hz: "
@@ -156,13 +178,12 @@ void HeatMapPicture::paintMap(QPainter& painter, HeatMapKind kind) const {
     for (int hour = 0; hour < kHourCount; ++hour)
         painter.drawText(QRect(kGridLeft + hour * kCellWidth, hourTop, kCellWidth, kHourRowHeight),
                          Qt::AlignCenter, QString::number(hour));
-    for (int band = 1; band <= kBandCount; ++band) {
+    for (const int band : bands_) {
         const QRect row = cellRect(kind, 0, band);
         painter.setPen(QColor(kInk));
-        painter.drawText(
-            QRect(kMargin, row.top(), kLabelWidth - 6, kCellHeight),
-            Qt::AlignRight | Qt::AlignVCenter,
-            QStringLiteral("%1 m").arg(BandMetres[static_cast<std::size_t>(band - 1)]));
+        painter.drawText(QRect(kMargin, row.top(), kLabelWidth - 6, kCellHeight),
+                         Qt::AlignRight | Qt::AlignVCenter,
+                         QString::fromStdString(AnswerBandName(band)));
         for (int hour = 0; hour < kHourCount; ++hour) {
             const PathCell& cell = answer_.grid.at(hour, band);
             const std::optional<QColor> colour = scale.colour(cell);
@@ -179,7 +200,7 @@ void HeatMapPicture::paintMap(QPainter& painter, HeatMapKind kind) const {
 // A colour bar with ticks and the unit, then a sample of the empty cell.
 void HeatMapPicture::paintLegend(QPainter& painter, HeatMapKind kind,
                                  const HeatMapScale& scale) const {
-    const int barTop = gridTop(kind) + kGridHeight + 8;
+    const int barTop = gridTop(kind) + gridHeight() + 8;
     painter.setPen(QColor(kInk));
     painter.setFont(PictureFont(10));
     scale.paintBar(painter, QPoint(kGridLeft, barTop));

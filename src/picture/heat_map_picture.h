@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "core/settings.h"
+#include "path/answer_bands.h"
 #include "path/answer_scope.h"
 #include "path/matcher.h"
 #include "path/scan.h"
@@ -25,17 +26,22 @@ struct ScanAnswer {
 
 // The picture of a scan's answer: a title with both regions, the period
 // (month or range, and days) and source, power, threshold and the spot
-// totals, then two heat maps of 9 bands (160 m
-// at the top) by 24 UTC hours, the average margin and the spot count, each
-// with its legend. One drawing serves the screen, PNG and SVG. The layout is
-// fixed, so a cell's place depends only on its hour and band.
+// totals, then two heat maps of the bands shown (the longest wavelength at
+// the top; by default the nine HF bands and 60 m) by 24 UTC hours, the
+// average margin and the spot count, each with its legend. One drawing
+// serves the screen, PNG and SVG. The layout is fixed for the bands shown,
+// so a cell's place depends only on its hour and band.
 class HeatMapPicture {
 public:
-    explicit HeatMapPicture(const ScanAnswer& answer, MarginScale margins = {});
+    explicit HeatMapPicture(const ScanAnswer& answer, MarginScale margins = {},
+                            PictureBands bands = DefaultPictureBands());
 
-    static QSize size();
-    // The cell of `hour` (0..23) and `bandIndex` (1..9) in map `kind`.
-    static QRect cellRect(HeatMapKind kind, int hour, int bandIndex);
+    QSize size() const;
+    // The size of a picture of `bands`, before there is an answer.
+    static QSize sizeFor(const PictureBands& bands);
+    // The cell of `hour` (0..23) and band row `band` in map `kind`; an empty
+    // rectangle for a band not shown.
+    QRect cellRect(HeatMapKind kind, int hour, int band) const;
     // How margin cells without an average ("no data"), and count cells
     // without spots, are filled.
     static QColor noDataColour();
@@ -63,6 +69,13 @@ private:
     void paintLegend(QPainter& painter, HeatMapKind kind, const HeatMapScale& scale) const;
     QString caption(HeatMapKind kind) const;
 
+    int gridHeight() const { return gridHeightFor(bands_); }
+    static int gridHeightFor(const PictureBands& bands);
+    static int mapHeightFor(const PictureBands& bands);
+    int mapTop(HeatMapKind kind) const;
+    int gridTop(HeatMapKind kind) const;
+
     ScanAnswer answer_;
     MarginScale margins_;
+    PictureBands bands_;
 };

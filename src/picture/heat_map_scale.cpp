@@ -20,7 +20,7 @@ constexpr int64_t kSmallestBusiestCount = 10;
 int64_t busiestCount(const PathGrid& grid) {
     int64_t most = 0;
     for (int hour = 0; hour < kHourCount; ++hour)
-        for (int band = 1; band <= kBandCount; ++band)
+        for (int band = 1; band <= kAnswerBandCount; ++band)
             most = std::max(most, grid.at(hour, band).count);
     return most;
 }
@@ -132,10 +132,10 @@ QString ShortCount(int64_t count) {
     return QString::fromStdString(ShortCountText(count));
 }
 
-QString CellSummary(int hour, int bandIndex, const PathCell& cell) {
-    const QString place = QStringLiteral("%1 UTC, %2 m: ")
+QString CellSummary(int hour, int bandRow, const PathCell& cell) {
+    const QString place = QStringLiteral("%1 UTC, %2: ")
                               .arg(hour)
-                              .arg(BandMetres[static_cast<std::size_t>(bandIndex - 1)]);
+                              .arg(QString::fromStdString(AnswerBandName(bandRow)));
     const std::optional<int64_t> margin = CellMargin(cell);
     const QString spots =
         cell.count == 1 ? QStringLiteral("1 spot") : QStringLiteral("%1 spots").arg(cell.count);

@@ -19,7 +19,8 @@ enum class HeatMapKind { Margin, Count };
 // diverging map over a fixed MarginScale, centred on 0 dB and clipped at its
 // ends; a cell with fewer than 4 spots has no average and no colour: "no
 // data", as the report's hyphen. Counts use viridis over log10 of the count
-// from 1 spot to the busiest cell (at least 10); every count of 1 or more
+// from 1 spot to the busiest cell of any band, shown or not (at least 10),
+// so that a cell's colour does not change with the bands shown; every count of 1 or more
 // has a colour, and a cell without spots is left empty. The margin heat map
 // and the seasonal picture share the margin scale, legend and all.
 class HeatMapScale {
@@ -67,7 +68,7 @@ QString ShortCount(int64_t count);
 // What a cell holds, in words, for the pictures' tooltips: "14 UTC, 20 m:
 // mean margin 5 dB, 37 spots", the margin as the report prints it; a cell
 // of fewer than 4 spots has no mean margin.
-QString CellSummary(int hour, int bandIndex, const PathCell& cell);
+QString CellSummary(int hour, int bandRow, const PathCell& cell);
 
 // A picture's tooltip at a point: its text, and the area of the picture it
 // holds for (a cell, or the rest of the picture).

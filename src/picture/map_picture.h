@@ -52,6 +52,7 @@ public:
     std::optional<QPointF> pixelOf(GeoPoint point) const;
 
     QString title() const { return title_; }
+    const Stations& stations() const { return stations_; }
     // The short path between the centres: "Short path 6,520 km, bearing 49° from
     // EM89bt, 292° from JN18eu".
     QString pathText() const;

@@ -32,16 +32,22 @@ constexpr QRgb kMissing = 0xa8a8a8;
 } // namespace
 
 SeasonMapPicture::SeasonMapPicture(const PathSettings& settings, const RangeAnswer& answer,
-                                   MarginScale margins)
-    : settings_(settings), answer_(answer), scale_(margins) {}
+                                   MarginScale margins, PictureBands bands)
+    : settings_(settings), answer_(answer), scale_(margins), bands_(std::move(bands)) {}
 
 int SeasonMapPicture::rows() const {
     return answer_.to.key() - answer_.from.key() + 1;
 }
 
-QPoint SeasonMapPicture::panelOrigin(int bandIndex) const {
-    const int column = (bandIndex - 1) % kPanelsPerRow;
-    const int row = (bandIndex - 1) / kPanelsPerRow;
+int SeasonMapPicture::panelOf(int band) const {
+    const auto shown = std::find(bands_.begin(), bands_.end(), band);
+    return shown == bands_.end() ? -1 : static_cast<int>(shown - bands_.begin());
+}
+
+QPoint SeasonMapPicture::panelOrigin(int band) const {
+    const int panel = panelOf(band);
+    const int column = panel % kPanelsPerRow;
+    const int row = panel / kPanelsPerRow;
     const int panelHeight = kPanelCaption + kHourRow + rows() * kCellHeight;
     return {kMargin + column * (kPanelWidth + kPanelGap),
             kMargin + kTitleHeight + row * (panelHeight + kPanelGap)};
@@ -49,13 +55,15 @@ QPoint SeasonMapPicture::panelOrigin(int bandIndex) const {
 
 QSize SeasonMapPicture::size() const {
     const int panelHeight = kPanelCaption + kHourRow + rows() * kCellHeight;
-    const int panelRows = (kBandCount + kPanelsPerRow - 1) / kPanelsPerRow;
+    const int panelRows = (static_cast<int>(bands_.size()) + kPanelsPerRow - 1) / kPanelsPerRow;
     return {2 * kMargin + kPanelsPerRow * kPanelWidth + (kPanelsPerRow - 1) * kPanelGap,
             2 * kMargin + kTitleHeight + panelRows * (panelHeight + kPanelGap) + kLegendHeight};
 }
 
-QRect SeasonMapPicture::cellRect(int row, int hour, int bandIndex) const {
-    const QPoint origin = panelOrigin(bandIndex);
+QRect SeasonMapPicture::cellRect(int row, int hour, int band) const {
+    if (panelOf(band) < 0)
+        return {};
+    const QPoint origin = panelOrigin(band);
     return {origin.x() + kLabelWidth + hour * kCellWidth,
             origin.y() + kPanelCaption + kHourRow + row * kCellHeight, kCellWidth, kCellHeight};
 }
@@ -74,7 +82,7 @@ QColor SeasonMapPicture::marginColour(int64_t margin, MarginScale margins) {
 }
 
 PictureTip SeasonMapPicture::tipAt(QPoint point) const {
-    for (int band = 1; band <= kBandCount; ++band) {
+    for (const int band : bands_) {
         const QRect first = cellRect(0, 0, band);
         const QRect cells(first.topLeft(), QSize(kHourCount * kCellWidth, rows() * kCellHeight));
         if (!cells.contains(point))
@@ -116,21 +124,21 @@ void SeasonMapPicture::paint(QPainter& painter) const {
     painter.setFont(PictureFont(12));
     painter.drawText(QRect(kMargin, kMargin + 20, size().width() - 2 * kMargin, 16),
                      Qt::AlignLeft | Qt::AlignVCenter, scope());
-    for (int band = 1; band <= kBandCount; ++band)
+    for (const int band : bands_)
         paintPanel(painter, band);
     paintLegend(painter);
 }
 
-void SeasonMapPicture::paintPanel(QPainter& painter, int bandIndex) const {
-    const QPoint origin = panelOrigin(bandIndex);
+void SeasonMapPicture::paintPanel(QPainter& painter, int band) const {
+    const QPoint origin = panelOrigin(band);
     painter.setPen(QColor(kInk));
     painter.setFont(PictureFont(12, true));
-    painter.drawText(
-        QRect(origin.x(), origin.y(), kPanelWidth, kPanelCaption), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("%1 m").arg(BandMetres[static_cast<std::size_t>(bandIndex - 1)]));
+    painter.drawText(QRect(origin.x(), origin.y(), kPanelWidth, kPanelCaption),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(AnswerBandName(band)));
     painter.setFont(PictureFont(8));
     for (int hour = 0; hour < kHourCount; hour += 3) {
-        const QRect cell = cellRect(0, hour, bandIndex);
+        const QRect cell = cellRect(0, hour, band);
         painter.drawText(
             QRect(cell.left() - 4, origin.y() + kPanelCaption, kCellWidth + 8, kHourRow),
             Qt::AlignCenter, QString::number(hour));
@@ -141,7 +149,7 @@ void SeasonMapPicture::paintPanel(QPainter& painter, int bandIndex) const {
         while (held != answer_.months.end() && held->month < month)
             ++held;
         const bool isHeld = held != answer_.months.end() && held->month == month;
-        const QRect first = cellRect(row, 0, bandIndex);
+        const QRect first = cellRect(row, 0, band);
         painter.setPen(QColor(kInk));
         painter.setFont(PictureFont(9));
         painter.drawText(QRect(origin.x(), first.top(), kLabelWidth - 4, kCellHeight),
@@ -155,8 +163,8 @@ void SeasonMapPicture::paintPanel(QPainter& painter, int bandIndex) const {
             continue;
         }
         for (int hour = 0; hour < kHourCount; ++hour) {
-            const std::optional<QColor> colour = scale_.colour(held->grid.at(hour, bandIndex));
-            const QRect cell = cellRect(row, hour, bandIndex).adjusted(0, 0, -1, -1);
+            const std::optional<QColor> colour = scale_.colour(held->grid.at(hour, band));
+            const QRect cell = cellRect(row, hour, band).adjusted(0, 0, -1, -1);
             painter.fillRect(cell, colour ? *colour : noDataColour());
         }
     }

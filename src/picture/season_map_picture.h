@@ -8,14 +8,16 @@
 #include <QString>
 
 #include "core/settings.h"
+#include "path/answer_bands.h"
 #include "path/range_answer.h"
 #include "picture/heat_map_scale.h"
 #include "picture/margin_scale.h"
 
 class QPainter;
 
-// The seasonal picture of a range of months: one panel per band (160 m
-// first, three to a row), each with the range's months as rows (oldest at
+// The seasonal picture of a range of months: one panel per band shown (the
+// longest wavelength first, three to a row; by default the nine HF bands
+// and 60 m), each with the range's months as rows (oldest at
 // the top) and the 24 UTC hours as columns, a cell coloured by its mean
 // margin as the report prints it. Every panel shares the margin heat map's
 // fixed scale and legend (HeatMapScale), so that colours compare across
@@ -25,11 +27,12 @@ class QPainter;
 class SeasonMapPicture {
 public:
     SeasonMapPicture(const PathSettings& settings, const RangeAnswer& answer,
-                     MarginScale margins = {});
+                     MarginScale margins = {}, PictureBands bands = DefaultPictureBands());
 
     QSize size() const;
-    // The cell of the month in row `row` (0: `from`), `hour` and `bandIndex`.
-    QRect cellRect(int row, int hour, int bandIndex) const;
+    // The cell of the month in row `row` (0: `from`), `hour` and band row
+    // `band`; an empty rectangle for a band not shown.
+    QRect cellRect(int row, int hour, int band) const;
     static QColor noDataColour();
     static QColor missingColour();
     // A margin's colour on the scale `margins`.
@@ -49,12 +52,14 @@ public:
     QByteArray svg() const;
 
 private:
-    void paintPanel(QPainter& painter, int bandIndex) const;
+    void paintPanel(QPainter& painter, int band) const;
     void paintLegend(QPainter& painter) const;
     int rows() const;
-    QPoint panelOrigin(int bandIndex) const;
+    int panelOf(int band) const; // -1: not shown
+    QPoint panelOrigin(int band) const;
 
     PathSettings settings_;
     RangeAnswer answer_;
     HeatMapScale scale_;
+    PictureBands bands_;
 };

@@ -160,14 +160,15 @@ void TMainForm::ScanBttnClick() {
     runGuarded([&] {
         ScanAnswer answer{settings_, {}, {}, RecordFileScope(ReadMonthNote("."))};
         std::string report;
+        StationTally stations; // the map draws them
         {
             FieldProgress progress(spots2_ed, closing_);
-            report = RunScan(".", settings_, grid_, record_, progress, &answer.totals);
+            report = RunScan(".", settings_, grid_, record_, progress, &answer.totals, &stations);
         }
         answer.grid = grid_;
         services_.beep();
         ReportForm->showAnswer(answer, qtText(report), this);
-        MapForm->setStations({});
+        MapForm->setStations(stations.stations());
         // The report window shows the report already: a viewer that does
         // not start is no loss worth a word.
         services_.openInViewer(QString::fromLatin1(kReportFileName), [] {});

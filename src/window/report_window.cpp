@@ -89,10 +89,10 @@ ReportWindow::ReportWindow(WindowServices services, QWidget* mainForm)
     openHours_ = new QLabel(content);
     openHours_->setObjectName(QStringLiteral("openHours"));
     openHours_->setWordWrap(true);
-    openHours_->setFixedWidth(HeatMapPicture::size().width());
+    openHours_->setFixedWidth(HeatMapPicture::sizeFor(DefaultPictureBands()).width());
     heatMaps_ = new PictureView(content);
     heatMaps_->setObjectName(QStringLiteral("heatMaps"));
-    heatMaps_->setFixedSize(HeatMapPicture::size());
+    heatMaps_->setFixedSize(HeatMapPicture::sizeFor(DefaultPictureBands()));
     reportText_ = reportView(content);
     contentLayout->addWidget(openHours_);
     contentLayout->addWidget(heatMaps_);

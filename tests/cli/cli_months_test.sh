@@ -235,9 +235,10 @@ check "scan of a month with a partial last record" \
 # The per-month CSV: 216 rows per held month, the grid CSV's rows.
 run -C "$lib" scan --from 2024-01 --to 2024-05 --by-month - --stdout
 check "by-month on standard output is a usage error with --stdout" 2 "$status"
-"$cli" -C "$lib" scan --from 2024-01 --to 2024-05 --by-month bm.csv
+"$cli" -C "$lib" scan --from 2024-01 --to 2024-05 --by-month bm.csv --grid-csv g5.csv
 "$cli" -C "$lib" scan --from 2024-03 --to 2024-03 --grid-csv g.csv
-check "by-month rows" "month,band_m,hour_utc,spots,margin_db_mean,path,period,source 648" \
+# Each held month lists the bands of the range's grid.
+check "by-month rows" "month,band_m,hour_utc,spots,margin_db_mean,margin_db_sd,margin_db_se,path,period,source $((3 * ($(wc -l <"$lib/g5.csv") - 1)))" \
     "$(head -n 1 "$lib/bm.csv") $(($(wc -l <"$lib/bm.csv") - 1))"
 # The grid's own columns; the scope columns name each file's own range.
 check "by-month rows of a month are its grid's" "$(tail -n +2 "$lib/g.csv" | cut -d, -f1-4)" \
@@ -248,7 +249,7 @@ check "by-month rows of a month are its grid's" "$(tail -n +2 "$lib/g.csv" | cut
 # and the months the library lacks.
 run -C "$lib" scan --from 2024-01 --to 2024-05 --grid-csv g5.csv
 found=$(sed -n 's/.* from which \([0-9]*\) were found .*/\1/p' "$lib/spotlane.txt")
-on_grid=$(tail -n +2 "$lib/g5.csv" | awk -F, '{ s += $3 } END { print s }')
+on_grid=$(tail -n +2 "$lib/g5.csv" | head -n 216 | awk -F, '{ s += $3 } END { print s }')
 check "range summary" \
     "spotlane-cli: $found spots found between the regions ($((found - on_grid)) on other bands) of 120000 read; the range lacks 2024-02, 2024-04" \
     "$err"
@@ -262,8 +263,13 @@ if [ "$pictures" == ON ]; then
     check "a range's map" "0 yes" "$status $(grep -q '<desc>Short path ' "$lib/map.svg" &&
         echo yes || echo no)"
     "$cli" -C "$lib" scan --from 2024-01 --to 2024-05 --season-map season.svg
-    check "missing months are marked, one row a panel" 18 \
+    check "missing months are marked, one row a panel" 20 \
         "$(grep -o '>missing<' "$lib/season.svg" | wc -l)"
+    run -C "$lib" scan --from 2024-01 --to 2024-05 --season-map season-bands.svg --bands 6,all
+    check "all is no band of a list" 2 "$status"
+    "$cli" -C "$lib" scan --from 2024-01 --to 2024-05 --season-map season-bands.svg --bands 6,2,630
+    check "the seasonal picture takes the bands" "630 m 6 m 2 m 6" \
+        "$(grep -oE '>[0-9]+ m<' "$lib/season-bands.svg" | tr -d '<>' | tr '\n' ' ')$(grep -o '>missing<' "$lib/season-bands.svg" | wc -l)"
     # --margin-scale colours a range's heat maps as it does a month's, and
     # its seasonal picture alike.
     "$cli" -C "$lib" scan --from 2024-01 --to 2024-05 --heatmap scale.svg --margin-scale -5:+10 \

@@ -22,7 +22,7 @@ check "grid outputs say nothing but the summary" "" "$out$(messages "$work/err")
 # The summary: the spots between the regions as the report counts them, those
 # of them on no band of the grid, and the records read (up to day 3 only).
 found=$(sed -n 's/.* from which \([0-9]*\) were found .*/\1/p' "$work/spotlane.txt")
-on_grid=$(tail -n +2 "$work/out.csv" | awk -F, '{ s += $3 } END { print s }')
+on_grid=$(tail -n +2 "$work/out.csv" | head -n 216 | awk -F, '{ s += $3 } END { print s }')
 check "summary: found, on other bands, thousands read" \
     "$found $((found - on_grid)) $(sed -n 's/^\([0-9]*\)k spots.*/\1/p' "$work/spotlane.txt")" \
     "$(sed -n 's/^spotlane-cli: \([0-9]*\) spots found between the regions (\([0-9]*\) on other bands) of \([0-9]*\) read$/\1 \2 \3/p' "$work/err" |
@@ -131,6 +131,17 @@ run -C "$work" scan --dayhi 9 --map map.jpg
 check "map's picture ending refused before the scan" \
     "1 spotlane-cli: A picture's file name must end in .png or .svg: 'map.jpg'" "$status $err"
 check "no scan for a bad map name" "" "$(cmp "$work/before.txt" "$work/spotlane.txt")"
+# The bands shown: the nine HF bands and 60 m in its place, or exactly the
+# bands --bands lists, longest wavelength first.
+band_labels() { grep -oE '>([0-9]+ m|other)<' "$1" | tr -d '<>' | sort -u -n -r | tr '\n' ','; }
+check "default bands" "160 m,80 m,60 m,40 m,30 m,20 m,17 m,15 m,12 m,10 m," \
+    "$(band_labels "$work/OUT.SVG")"
+run -C "$work" scan "${days[@]}" --bands 2,60,other,6 --heatmap bands.svg
+check "bands given" "0 60 m,6 m,2 m,other," "$status $(band_labels "$work/bands.svg")"
+cp "$work/spotlane.txt" "$work/before.txt"
+run -C "$work" scan --dayhi 9 --bands 60,5 --heatmap bands.svg
+check "no such band" "2 spotlane-cli: --bands: '5' is no band: give wavelengths in metres (2200, 630, 160, 80, 60, 40, 30, 20, 17, 15, 12, 10, 6, 4, 2), other, or all" "$status $err"
+check "no scan for a bad band list" "" "$(cmp "$work/before.txt" "$work/spotlane.txt")"
 
 cp "$work/spotlane.txt" "$work/before.txt"
 run -C "$work" scan --dayhi 9 --heatmap out.gif

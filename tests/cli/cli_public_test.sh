@@ -87,14 +87,14 @@ sleep 1
 
 # Answers longer than the cap, over 1100 months of one spot each: refused
 # by the server's cap of 1000 rows (Code 396), or cut by the front after
-# 300 rows, silently, as the daily throttle cuts them; asked again in
+# 500 rows, silently, as the daily throttle cuts them; asked again in
 # halves until whole. (The other user's cap, with break, cuts at a block's
 # end, and these aggregates come as one block: whole, as the server says.)
 awk -F, -v OFS=, 'NR <= 1100 {
         $1 = sprintf("%.0f", 3000000000 + NR); $2 = sprintf("%.0f", (NR - 1) * 2629800 + 86400); print }' \
     "$work/jan.csv" >"$work/sparse.csv"
 public_copy_fill "$work/sparse.csv"
-for front in public_break public_throw "public_break --cut-rows 300"; do
+for front in public_break public_throw "public_break --cut-rows 500"; do
     read -r -a options <<<"$front"
     public_front_start "${options[@]}"
     rm -rf "$XDG_CACHE_HOME"

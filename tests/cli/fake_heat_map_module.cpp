@@ -21,7 +21,7 @@ extern "C" bool spotlane_heat_map_check_name(const std::string&, std::string&) {
 
 extern "C" bool spotlane_heat_map_draw(const std::string&, const PathSettings&, const ScanTotals&,
                                        const PathGrid&, const AnswerScope&, const MarginScale&,
-                                       std::string& bytes, std::string&) {
+                                       const PictureBands&, std::string& bytes, std::string&) {
     bytes = "drawn by a stand-in module\n";
     return true;
 }

@@ -193,13 +193,36 @@ TEST(ClickHousePathSqlTest, OnlyNumbersWeProducedEnterTheStatement) {
 
 // Hours as the server writes them: `count` spots at `hour`, `sum` their
 // snr - power.
-std::string hourArrays(int hour, int64_t count, int64_t sum) {
-    std::string counts, sums;
+// A station's key as the statement makes it: the bytes as a little-endian
+// number, the length times 2^48.
+std::string stationKey(std::string_view locator) {
+    uint64_t key = uint64_t{locator.size()} << 48;
+    for (std::size_t i = 0; i < locator.size(); ++i)
+        key |= uint64_t{static_cast<unsigned char>(locator[i])} << (8 * i);
+    return std::to_string(key);
+}
+
+// One side's stations as sumMap writes them.
+std::string stationMap(const std::vector<std::pair<std::string, int64_t>>& stations) {
+    std::string keys, values;
+    for (const auto& [locator, spots] : stations) {
+        keys += (keys.empty() ? "" : ",") + stationKey(locator);
+        values += (values.empty() ? "" : ",") + std::to_string(spots);
+    }
+    return "([" + keys + "],[" + values + "])";
+}
+
+// A line's hour arrays (the spots, sums and squares of one hour) and its
+// stations.
+std::string hourArrays(int hour, int64_t count, int64_t sum, int64_t squares = 0,
+                       const std::string& stations = "([],[])\t([],[])") {
+    std::string counts, sums, squaresText;
     for (int h = 0; h < 24; ++h) {
         counts += (h ? "," : "") + std::to_string(h == hour ? count : 0);
         sums += (h ? "," : "") + std::to_string(h == hour ? sum : 0);
+        squaresText += (h ? "," : "") + std::to_string(h == hour ? squares : 0);
     }
-    return "[" + counts + "]\t[" + sums + "]";
+    return "[" + counts + "]\t[" + sums + "]\t[" + squaresText + "]\t" + stations;
 }
 
 // A cells answer is taken only when its lines add up to the totals line
@@ -208,17 +231,37 @@ std::string hourArrays(int hour, int64_t count, int64_t sum) {
 // row last.
 TEST(ClickHousePathAnswerTest, OnlyAWholeAnswerIsTaken) {
     const PathSettings s = pathOf("FN42", "JO62", 500);
-    const std::string whole = "202001\t14\t1\t\t\t2\t" + hourArrays(3, 2, -40) + "\n" +
-                              "202003\t7\t1\t\t\t1\t" + hourArrays(23, 1, 5) + "\n" + "\n" +
-                              "0\t0\t0\t\t\t3\t" + hourArrays(3, 3, -35) + "\n";
+    // Bands by their low byte: 14 (20 m), 144 (2 m), 7 (40 m); the
+    // stations of a line on the path and the squares of its margins.
+    const std::string whole =
+        "202001\t14\t1\t\t\t2\t" +
+        hourArrays(3, 2, -40, 802,
+                   stationMap({{"FN42ab", 2}}) + "\t" + stationMap({{"JO62", 1}, {"jo62", 1}})) +
+        "\n" + "202001\t144\t1\t\t\t1\t" +
+        hourArrays(4, 1, -9, 81,
+                   stationMap({{"FN42ab", 1}}) + "\t" + stationMap({{std::string("J\0", 2), 1}})) +
+        "\n" + "202003\t7\t1\t\t\t1\t" + hourArrays(23, 1, 5) + "\n" + "\n" + "0\t0\t0\t\t\t4\t" +
+        hourArrays(3, 4, -44) + "\n";
     std::string error;
     const auto months = ReadPathAnswer(whole, s, error);
     ASSERT_TRUE(months);
     EXPECT_EQ(months->size(), 2u);
-    EXPECT_EQ(months->at(202001).matchCount, 2);
-    EXPECT_EQ(months->at(202001).grid.at(3, BandIndex(14)).sum, -40);
-    EXPECT_EQ(months->at(202001).grid.at(3, BandIndex(14)).count, 2);
+    EXPECT_EQ(months->at(202001).matchCount, 3);
+    const PathCell& twenty = months->at(202001).grid.at(3, BandIndex(14));
+    EXPECT_EQ(std::tie(twenty.count, twenty.sum, twenty.snrSquares),
+              std::tuple(int64_t{2}, int64_t{-40}, int64_t{802}));
+    const PathCell& two = months->at(202001).grid.at(4, AnswerBandRow(-112));
+    EXPECT_EQ(std::tie(two.count, two.sum, two.snrSquares),
+              std::tuple(int64_t{1}, int64_t{-9}, int64_t{81}));
     EXPECT_EQ(months->at(202003).grid.at(23, BandIndex(7)).sum, 5);
+    const Stations stations = months->at(202001).stations.stations();
+    ASSERT_EQ(stations.tx.size(), 1u);
+    EXPECT_EQ(std::tie(stations.tx[0].locator, stations.tx[0].spots),
+              std::tuple(std::string("FN42ab"), int64_t{3}));
+    ASSERT_EQ(stations.rx.size(), 3u);
+    EXPECT_EQ(stations.rx[0].locator, std::string("J\0", 2));
+    EXPECT_EQ(stations.rx[1].locator, "JO62");
+    EXPECT_EQ(stations.rx[2].locator, "jo62");
     for (std::size_t cut = whole.find('\n'); cut + 1 < whole.size();
          cut = whole.find('\n', cut + 1)) {
         EXPECT_FALSE(ReadPathAnswer(whole.substr(0, cut + 1), s, error)) << cut;
@@ -231,9 +274,18 @@ TEST(ClickHousePathAnswerTest, OnlyAWholeAnswerIsTaken) {
                                     "Memory limit exceeded\n",
                                 s, error));
     EXPECT_EQ(error, "Code: 241, e.displayText() = DB::Exception: Memory limit exceeded");
-    EXPECT_TRUE(ReadPathAnswer("\n0\t0\t0\t\t\t0\t[]\t[]\n", s, error)->empty()); // no cells
+    EXPECT_TRUE(ReadPathAnswer("\n0\t0\t0\t\t\t0\t[]\t[]\t[]\t([],[])\t([],[])\n", s, error)
+                    ->empty()); // no cells
     EXPECT_EQ(MessageOf([&] {
-                  ReadPathAnswer("202001\t14\t1\t\t\t2\t[1]\t[2]\n\n0\t0\t0\t\t\t2\t" +
+                  ReadPathAnswer("202001\t14\t1\t\t\t2\t" +
+                                     hourArrays(3, 2, -40, 0, "([1],[])\t([],[])") +
+                                     "\n\n0\t0\t0\t\t\t2\t" + hourArrays(0, 2, 0),
+                                 s, error);
+              }),
+              "The ClickHouse server's answer holds '([1],[])' where stations belong");
+    EXPECT_EQ(MessageOf([&] {
+                  ReadPathAnswer("202001\t14\t1\t\t\t2\t[1]\t[2]\t[3]\t([],[])\t([],[])\n\n"
+                                 "0\t0\t0\t\t\t2\t" +
                                      hourArrays(0, 2, 0),
                                  s, error);
               }),
@@ -281,14 +333,26 @@ TEST(ClickHousePathAnswerTest, CellsNearAnEdgeAreDecidedByTheLocalTest) {
         {"JO62", "FN42a", 0},    // 5 characters decode to nothing
     };
     for (const auto& c : cases) {
-        const std::string answer = "202001\t14\t0\t" + hex(c.rx) + "\t" + hex(c.tx) + "\t3\t" +
-                                   hourArrays(5, 3, -30) + "\n\n0\t0\t0\t\t\t3\t" +
-                                   hourArrays(5, 3, -30) + "\n";
+        const std::string rx6 = std::string(c.rx).substr(0, 6);
+        const std::string tx6 = std::string(c.tx).substr(0, 6);
+        const std::string answer =
+            "202001\t14\t0\t" + hex(c.rx) + "\t" + hex(c.tx) + "\t3\t" +
+            hourArrays(5, 3, -30, 300, stationMap({{tx6, 3}}) + "\t" + stationMap({{rx6, 3}})) +
+            "\n\n0\t0\t0\t\t\t3\t" + hourArrays(5, 3, -30) + "\n";
         std::string error;
         const auto months = ReadPathAnswer(answer, s, error);
         ASSERT_TRUE(months);
         EXPECT_EQ(months->at(202001).matchCount, c.matched) << c.rx << " " << c.tx;
         EXPECT_EQ(months->at(202001).grid.at(5, BandIndex(14)).count, c.matched);
+        EXPECT_EQ(months->at(202001).grid.at(5, BandIndex(14)).snrSquares, c.matched ? 300 : 0);
+        // The stations of the spots on the path only, as a record keeps them.
+        const Stations stations = months->at(202001).stations.stations();
+        EXPECT_EQ(stations.tx.size(), c.matched ? 1u : 0u);
+        if (c.matched) {
+            EXPECT_EQ(stations.tx[0].locator, tx6);
+            EXPECT_EQ(stations.rx[0].locator, rx6);
+            EXPECT_EQ(stations.rx[0].spots, 3);
+        }
     }
 }
 
@@ -345,22 +409,57 @@ TEST(ClickHouseCacheTest, KeepsPastMonthsOfOnePath) {
     const MonthCache cache(dir.path() / "spotlane", key);
     EXPECT_FALSE(cache.exists());
     std::map<int, MonthCounts> months;
-    months[202001] = MonthCounts{202001, 100, 4, {}};
-    months[202001].grid.at(23, 9) = PathCell{4, -81};
-    months[202002] = MonthCounts{202002, 50, 0, {}};
+    months[202001] = MonthCounts{202001, 100, 7, {}, {}};
+    months[202001].grid.at(23, 9) = PathCell{4, -81, 1650};
+    months[202001].grid.at(2, AnswerBandRow(-112)) = PathCell{2, -30, 452}; // 2 m
+    months[202001].grid.at(3, kOtherBandRow) = PathCell{1, -5, 25};
+    // Any byte of a locator, and the empty one.
+    const std::string odd("F \n\x00\xff", 5);
+    months[202001].stations.addTx("FN42ab", 6);
+    months[202001].stations.addTx(odd, 1);
+    months[202001].stations.addRx("JO62", 5);
+    months[202001].stations.addRx("", 2);
+    months[202002] = MonthCounts{202002, 50, 0, {}, {}};
     cache.save(months, 202002);
     ASSERT_TRUE(cache.exists());
     const std::map<int, MonthCounts> kept = cache.load();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept.at(202001).recordsRead, 100);
-    EXPECT_EQ(kept.at(202001).matchCount, 4);
-    EXPECT_EQ(kept.at(202001).grid.at(23, 9).sum, -81);
+    EXPECT_EQ(kept.at(202001).matchCount, 7);
+    for (const auto& [hour, band] :
+         {std::pair{23, 9}, std::pair{2, AnswerBandRow(-112)}, std::pair{3, kOtherBandRow}}) {
+        const PathCell& was = months[202001].grid.at(hour, band);
+        const PathCell& is = kept.at(202001).grid.at(hour, band);
+        EXPECT_EQ(std::tie(is.count, is.sum, is.snrSquares),
+                  std::tie(was.count, was.sum, was.snrSquares))
+            << hour << " " << band;
+    }
+    const Stations stations = kept.at(202001).stations.stations();
+    ASSERT_EQ(stations.tx.size(), 2u);
+    EXPECT_EQ(stations.tx[0].locator, "FN42ab");
+    EXPECT_EQ(stations.tx[0].spots, 6);
+    EXPECT_EQ(stations.tx[1].locator, odd);
+    ASSERT_EQ(stations.rx.size(), 2u);
+    EXPECT_EQ(stations.rx[1].locator, "");
+    EXPECT_EQ(stations.rx[1].spots, 2);
     EXPECT_TRUE(MonthCache(dir.path() / "spotlane", PathCacheKey("http://h/", "wspr.rx", other))
                     .load()
                     .empty());
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "spotlane"))
-        std::ofstream(entry.path(), std::ios::app) << "202003 x\n";
+    // A cache of the format before (nine bands, no squares, no stations) is
+    // none, not misread, whatever it holds.
+    const std::filesystem::path file =
+        std::filesystem::directory_iterator(dir.path() / "spotlane")->path();
+    std::ofstream(file, std::ios::trunc) << "spotlane month cache 1\n"
+                                         << key << "\n"
+                                         << "202001 100 4 23 9 4 -81 0\ntx\nrx\n";
     EXPECT_TRUE(cache.load().empty());
+    cache.save(months, 202002);
+    ASSERT_EQ(cache.load().size(), 1u);
+    for (const char* damage : {"202003 x\n", "202003 1 1\ntx\n", "202003 1 1\ntx 4G 1\nrx\n"}) {
+        cache.save(months, 202002);
+        std::ofstream(file, std::ios::app) << damage;
+        EXPECT_TRUE(cache.load().empty()) << damage;
+    }
     EXPECT_TRUE(MonthCache({}, key).load().empty());
 }
 

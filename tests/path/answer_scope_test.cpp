@@ -22,7 +22,7 @@ RangeAnswer libraryYear() {
     answer.from = {2024, 1};
     answer.to = {2024, 12};
     answer.source = kLibrarySourceName;
-    answer.months.push_back({{2024, 1}, 1000, 0, {}});
+    answer.months.push_back({{2024, 1}, 1000, 0, {}, {}});
     return answer;
 }
 
@@ -55,18 +55,19 @@ TEST(AnswerScopeTest, EveryExportSaysWhatItShows) {
         std::vector<std::string> says;
     } cases[] = {
         {"grid CSV, spotlane.dat without a note",
-         GridCsv(PathGrid(), ScopeColumns(s, unnoted)),
-         {"band_m,hour_utc,spots,margin_db_mean,path,period,source\n",
-          "\n160,0,0,," + path + ",\"month unknown, days 5 to 9\",spotlane.dat\n"}},
+         GridCsv(PathGrid(), s, ScopeColumns(s, unnoted)),
+         {"band_m,hour_utc,spots,margin_db_mean,margin_db_sd,margin_db_se,path,period,source\n",
+          "\n160,0,0,,,," + path + ",\"month unknown, days 5 to 9\",spotlane.dat\n"}},
         {"grid JSON, spotlane.dat of a noted month",
          GridJson(s, {}, PathGrid(), march),
          {"{\n  \"scope\": {\"path\": \"" + path +
           "\", \"period\": \"2024-03, days 5 to 9\", \"source\": \"spotlane.dat\"},\n"}},
-        {"range grid CSV", RangeGridCsv(s, libraryYear()), {"\n160,0,0," + csvValues + "\n"}},
+        {"range grid CSV", RangeGridCsv(s, libraryYear()), {"\n160,0,0,,," + csvValues + "\n"}},
         {"by-month CSV",
          ByMonthCsv(s, libraryYear()),
-         {"month,band_m,hour_utc,spots,margin_db_mean,path,period,source\n",
-          "\n2024-01,160,0,0," + csvValues + "\n"}},
+         {"month,band_m,hour_utc,spots,margin_db_mean,margin_db_sd,margin_db_se,path,period,"
+          "source\n",
+          "\n2024-01,160,0,0,,," + csvValues + "\n"}},
         {"range JSON",
          RangeJson(s, libraryYear()),
          {"\"period\": \"2024-01 to 2024-12, days 5 to 9\", \"source\": \"the library of "
@@ -96,6 +97,7 @@ TEST(AnswerScopeTest, CsvColumnsQuoteWhatWouldSplitThem) {
     EXPECT_EQ(columns.header, ",a_path,a_period,a_source");
     EXPECT_EQ(columns.values, ",\"J,\"\"1\xc3\xa9 within 300 km <-> " + s.stn2ML +
                                   " within 300 km\",\"month unknown, days 1 to 31\",spotlane.dat");
-    EXPECT_EQ(firstLine(GridCsv(PathGrid(), {})), "band_m,hour_utc,spots,margin_db_mean");
-    EXPECT_EQ(secondLine(GridCsv(PathGrid(), {})), "160,0,0,");
+    EXPECT_EQ(firstLine(GridCsv(PathGrid(), s, {})),
+              "band_m,hour_utc,spots,margin_db_mean,margin_db_sd,margin_db_se");
+    EXPECT_EQ(secondLine(GridCsv(PathGrid(), s, {})), "160,0,0,,,");
 }

@@ -51,7 +51,8 @@ TEST(CellSpreadTest, MatchesADirectComputationOverTheMatchedSpots) {
             margins.push_back(static_cast<double>(int64_t{snr} - 37 + 30 + s.dbw - s.thresh));
         }
         SpotEvaluator evaluator(s, true);
-        evaluator.evaluate(records.data(), records.size(), fast, matched);
+        StationTally stations;
+        evaluator.evaluate(records.data(), records.size(), fast, matched, &stations);
         for (const PathGrid* grid : {&slow, &fast}) {
             const PathCell& cell = grid->at(13, 5);
             ASSERT_EQ(cell.count, static_cast<int64_t>(c.snrs.size()));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/locator.h"
+#include "path/block_scan.h"
 #include "path/matcher.h"
 #include "support/test_records.h"
 
@@ -66,6 +67,88 @@ TEST(BandTest, FindsTheNineBandsOnly) {
         EXPECT_EQ(BandIndex(e[0]), e[1]) << e[0];
 }
 
+// Every code the archive uses has its row, as the record keeps its low
+// byte (144 as -112); any other lands in "other". The per-record evaluation
+// and the block evaluator put a spot in the same row.
+TEST(BandTest, EveryCodeTheArchiveUsesLandsInItsRow) {
+    const struct {
+        int32_t code;
+        int32_t metres; // 0: "other"
+        const char* name;
+    } cases[] = {
+        {-1, 2200, "2200 m"}, {0, 630, "630 m"}, {1, 160, "160 m"}, {3, 80, "80 m"},
+        {5, 60, "60 m"},      {7, 40, "40 m"},   {10, 30, "30 m"},  {14, 20, "20 m"},
+        {18, 17, "17 m"},     {21, 15, "15 m"},  {24, 12, "12 m"},  {28, 10, "10 m"},
+        {50, 6, "6 m"},       {70, 4, "4 m"},    {-112, 2, "2 m"},  {-80, 0, "other"}, // 432
+        {16, 0, "other"},     {2, 0, "other"},   {127, 0, "other"}, {-128, 0, "other"},
+    };
+    const PathSettings s = StartupSettings('.');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const int row = AnswerBandRow(c.code);
+        EXPECT_EQ(AnswerBandMetres(row), c.metres);
+        EXPECT_EQ(AnswerBandName(row), c.name);
+        EXPECT_EQ(row == kOtherBandRow, c.metres == 0);
+        // The report's nine keep their band index as their row.
+        if (BandIndex(c.code) != 0) {
+            EXPECT_EQ(row, BandIndex(c.code));
+        }
+        const SpotRecord r =
+            MakeRecord(5, 13, "EM87bd", "JO11em", -20, 37, static_cast<int8_t>(c.code));
+        PathGrid slow, fast;
+        int64_t matched = 0;
+        EvaluateSpot(r, s, slow, matched);
+        SpotEvaluator evaluator(s);
+        StationTally stations;
+        evaluator.evaluate(&r, 1, fast, matched, &stations);
+        EXPECT_EQ(matched, 2);
+        for (const PathGrid* grid : {&slow, &fast}) {
+            EXPECT_EQ(grid->at(13, row).count, 1);
+            EXPECT_EQ(grid->at(13, row).sum, 3);
+            EXPECT_EQ(grid->spots(), BandIndex(c.code) != 0 ? 1 : 0);
+        }
+    }
+}
+
+// --bands: exactly the bands listed, drawn longest wavelength first.
+TEST(BandTest, PictureBandLists) {
+    const auto metres = [](const PictureBands& bands) {
+        std::string out;
+        for (const int row : bands)
+            out += (out.empty() ? "" : ",") + AnswerBandName(row);
+        return out;
+    };
+    EXPECT_EQ(metres(DefaultPictureBands()), "160 m,80 m,60 m,40 m,30 m,20 m,17 m,15 m,12 m,10 m");
+    const struct {
+        const char* text;
+        const char* shown; // null: refused
+    } cases[] = {
+        {"60,6,2", "60 m,6 m,2 m"},
+        {"2,other,6,60,6", "60 m,6 m,2 m,other"},
+        {"20", "20 m"},
+        {"all",
+         "2200 m,630 m,160 m,80 m,60 m,40 m,30 m,20 m,17 m,15 m,12 m,10 m,6 m,4 m,2 m,other"},
+        {"", nullptr},
+        {"60,", nullptr},
+        {"5", nullptr},
+        {"0", nullptr},
+        {"60m", nullptr},
+        {"ALL", nullptr},
+        {"+60", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<PictureBands> bands = ParsePictureBands(c.text, error);
+        if (c.shown == nullptr) {
+            EXPECT_FALSE(bands) << c.text;
+            EXPECT_NE(error.find("is no band"), std::string::npos) << error;
+        } else {
+            ASSERT_TRUE(bands) << c.text << ": " << error;
+            EXPECT_EQ(metres(*bands), c.shown);
+        }
+    }
+}
+
 TEST(EvaluateSpotTest, WorkedRecordsWithTheDefaultSettings) {
     const PathSettings s = StartupSettings('.');
     const struct {
@@ -75,10 +158,10 @@ TEST(EvaluateSpotTest, WorkedRecordsWithTheDefaultSettings) {
         int64_t matched;
     } cases[] = {
         {MakeRecord(5, 13, "EM87bd", "JO11em", -20, 37, 14), 5, 3, 1},
+        {MakeRecord(5, 13, "EM87bd", "JO11em", -20, 37, 5), AnswerBandRow(5), 3, 1},
         {MakeRecord(5, 13, "JO11em", "EM87bd", -20, 37, 14), 5, 3, 1},
         {MakeRecord(5, 13, "EM87bc", "JO11em", -20, 37, 14), 0, 0, 0},
         {MakeRecord(5, 13, "JO11", "EM87bd", -28, 23, 7), 3, 9, 1},
-        {MakeRecord(5, 13, "EM87bd", "JO11em", -20, 37, 5), 0, 0, 1},
         {MakeRecord(0, 13, "EM87bd", "JO11em", -20, 37, 14), 0, 0, 0},
         {MakeRecord(32, 13, "EM87bd", "JO11em", -20, 37, 14), 0, 0, 0},
         {MakeRecord(-100, 13, "EM87bd", "JO11em", -20, 37, 14), 0, 0, 0},
@@ -89,7 +172,7 @@ TEST(EvaluateSpotTest, WorkedRecordsWithTheDefaultSettings) {
         EvaluateSpot(c.record, s, grid, matched);
         EXPECT_EQ(matched, c.matched) << c.record.rxLoc.text() << "-" << c.record.txLoc.text();
         for (int hour = 0; hour < kHourCount; ++hour)
-            for (int band = 1; band <= kBandCount; ++band) {
+            for (int band = 1; band <= kAnswerBandCount; ++band) {
                 const bool changed = hour == c.record.hour && band == c.band;
                 EXPECT_EQ(grid.at(hour, band).count, changed ? 1 : 0);
                 EXPECT_EQ(grid.at(hour, band).sum, changed ? c.margin : 0);

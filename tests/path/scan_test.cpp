@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -80,6 +81,76 @@ std::vector<SpotRecord> workedMonth() {
     while (records.size() < 1234567)
         records.push_back(onDay(kOther, static_cast<int>(1 + records.size() % 31)));
     return records;
+}
+
+// Records of every day (0 and 32 too), hour (a damaged file's too), band
+// code, S/N and power, between locators near both regions, far from them
+// and of no position, spelt in different cases and lengths.
+std::vector<SpotRecord> randomRecords(unsigned seed, int count) {
+    const char* locators[] = {"EM87bd", "JO11em", "JO11",   "EM89",   "em87BD",  "EM8",
+                              "",       "SM89bt", "JN18eu", "EM89bt", "AL00am",  "RL90xm",
+                              "EM87bc", "JO11en", "XX99xx", "FN42ab", "EM89bt12"};
+    std::mt19937 random(seed);
+    auto pick = [&](int lo, int hi) {
+        return static_cast<int8_t>(std::uniform_int_distribution<int>(lo, hi)(random));
+    };
+    std::vector<SpotRecord> records;
+    for (int i = 0; i < count; ++i) {
+        SpotRecord r =
+            MakeRecord(pick(0, 31), pick(-2, 25), locators[pick(0, 16)], locators[pick(0, 16)],
+                       pick(-128, 127), pick(-128, 127), pick(-128, 127));
+        r.rxLoc.length = std::min<uint8_t>(r.rxLoc.length, 6);
+        records.push_back(r);
+    }
+    records.back().day = 1;
+    return records;
+}
+
+PathSettings widePath() {
+    PathSettings s = StartupSettings('.');
+    CommitRadius(s, Station::One, "1000", '.');
+    CommitLocator(s, Station::Two, "JO11", '.');
+    CommitDayLo(s, "0");
+    CommitDayHi(s, "31");
+    return s;
+}
+
+// Per locator text: {transmitted, received} among the matched records, as
+// one record after another with EvaluateSpot tells them.
+using PlainCounts = std::map<std::string, std::pair<int64_t, int64_t>>;
+PlainCounts plainStations(const std::vector<SpotRecord>& records, const PathSettings& s) {
+    PlainCounts counts;
+    PathGrid grid;
+    int64_t matched = 0;
+    for (const SpotRecord& r : records) {
+        const int64_t before = matched;
+        EvaluateSpot(r, s, grid, matched);
+        if (matched == before)
+            continue;
+        ++counts[std::string(r.txLoc.text())].first;
+        ++counts[std::string(r.rxLoc.text())].second;
+    }
+    return counts;
+}
+
+// The same counts, each side the busiest first and equal counts in byte order.
+void expectStations(const Stations& stations, const PlainCounts& plain) {
+    PlainCounts got;
+    for (const auto& [side, pick] : {std::pair{&stations.tx, &PlainCounts::mapped_type::first},
+                                     std::pair{&stations.rx, &PlainCounts::mapped_type::second}}) {
+        for (std::size_t i = 0; i < side->size(); ++i) {
+            const StationCount& c = (*side)[i];
+            EXPECT_GT(c.spots, 0) << c.locator;
+            got[c.locator].*pick += c.spots;
+            if (i > 0) {
+                const StationCount& before = (*side)[i - 1];
+                EXPECT_TRUE(before.spots > c.spots ||
+                            (before.spots == c.spots && before.locator < c.locator))
+                    << before.locator << " before " << c.locator;
+            }
+        }
+    }
+    EXPECT_EQ(got, plain);
 }
 
 } // namespace
@@ -167,29 +238,12 @@ TEST(ScanTest, ProgressEveryThousandAndEventsEveryHundredThousand) {
     }
 }
 
+// Random records of every band code over several blocks, so that both
+// threads' blocks are summed: the grid is EvaluateSpot's, and the stations
+// are those a plain pass over the matched records counts.
 TEST(ScanTest, MatchesEvaluateSpotOnRandomRecords) {
-    const char* locators[] = {"EM87bd", "JO11em", "JO11",   "EM89",   "em87BD",  "EM8",
-                              "",       "SM89bt", "JN18eu", "EM89bt", "AL00am",  "RL90xm",
-                              "EM87bc", "JO11en", "XX99xx", "FN42ab", "EM89bt12"};
-    std::mt19937 random(7);
-    auto pick = [&](int lo, int hi) {
-        return static_cast<int8_t>(std::uniform_int_distribution<int>(lo, hi)(random));
-    };
-    std::vector<SpotRecord> records;
-    for (int i = 0; i < 20000; ++i) {
-        SpotRecord r =
-            MakeRecord(pick(0, 31), pick(-2, 25), locators[pick(0, 16)], locators[pick(0, 16)],
-                       pick(-128, 127), pick(-128, 127), pick(0, 30));
-        r.rxLoc.length = std::min<uint8_t>(r.rxLoc.length, 6);
-        records.push_back(r);
-    }
-    records.back().day = 1;
-    PathSettings s = StartupSettings('.');
-    CommitRadius(s, Station::One, "1000", '.');
-    CommitLocator(s, Station::Two, "JO11", '.');
-    CommitDayLo(s, "0");
-    CommitDayHi(s, "31");
-
+    const std::vector<SpotRecord> records = randomRecords(7, 150000);
+    const PathSettings s = widePath();
     PathGrid expected;
     int64_t expectedMatches = 0;
     for (const SpotRecord& r : records)
@@ -198,15 +252,46 @@ TEST(ScanTest, MatchesEvaluateSpotOnRandomRecords) {
     TempDir dir;
     writeFile(dir, records);
     ScanRun run;
-    scan(dir, s, run);
-    ASSERT_GT(expectedMatches, 100);
+    StationTally stations;
+    run.report = RunScan(dir.path(), s, run.grid, run.last, run.progress, nullptr, &stations);
+    ASSERT_GT(expectedMatches, 1000);
     EXPECT_NE(line(run.report, 7).find(" " + std::to_string(expectedMatches) + " were found"),
               std::string::npos);
     for (int hour = 0; hour < kHourCount; ++hour)
-        for (int band = 1; band <= kBandCount; ++band) {
+        for (int band = 1; band <= kAnswerBandCount; ++band) {
             EXPECT_EQ(run.grid.at(hour, band).count, expected.at(hour, band).count);
             EXPECT_EQ(run.grid.at(hour, band).sum, expected.at(hour, band).sum);
+            EXPECT_EQ(run.grid.at(hour, band).snrSquares, expected.at(hour, band).snrSquares);
         }
+    expectStations(stations.stations(), plainStations(records, s));
+}
+
+// A range's stations are the sum of its months', whichever thread read them.
+TEST(ScanTest, ARangesStationsAreThoseOfAPlainPass) {
+    TempDir dir;
+    std::vector<LibraryMonth> library;
+    std::vector<SpotRecord> all;
+    for (int m = 1; m <= 3; ++m) {
+        const YearMonth month{2024, m};
+        const std::vector<SpotRecord> records = randomRecords(m, 70000);
+        all.insert(all.end(), records.begin(), records.end());
+        SpotFileWriter writer = SpotFileWriter::create(dir.file(MonthFileName(month)));
+        for (const SpotRecord& r : records)
+            writer.write(r);
+        writer.close();
+        library.push_back({month,
+                           static_cast<int64_t>(records.size()),
+                           1,
+                           31,
+                           "2024-07-01T00:00:00Z",
+                           MonthFileName(month),
+                           {"made.csv"}});
+    }
+    WriteLibrary(dir.path(), library);
+    RecordingProgress progress;
+    const PathSettings s = widePath();
+    const RangeAnswer answer = ScanLibrary(dir.path(), s, {2024, 1}, {2024, 3}, progress);
+    expectStations(answer.stations().stations(), plainStations(all, s));
 }
 
 TEST(ScanTest, RepeatedScansGiveIdenticalReports) {

@@ -255,7 +255,7 @@ TEST(RangeAnswerTest, MissingMonthsAreTheRangesGaps) {
     answer.from = {2023, 11};
     answer.to = {2024, 6};
     for (const YearMonth m : {YearMonth{2024, 3}, YearMonth{2023, 12}})
-        answer.months.push_back({m, 0, 0, {}});
+        answer.months.push_back({m, 0, 0, {}, {}});
     CompleteRange(answer);
     EXPECT_EQ(answer.months.front().month, (YearMonth{2023, 12}));
     EXPECT_EQ(MissingMonthsText(answer.missing), "2023-11, 2024-01 to 2024-02, 2024-04 to 2024-06");
@@ -265,8 +265,8 @@ TEST(RangeAnswerTest, MissingMonthsAreTheRangesGaps) {
 TEST(RangeAnswerTest, TheRangeIsTheSumOfItsMonths) {
     RangeAnswer answer;
     answer.from = answer.to = {2024, 1};
-    answer.months.push_back({{2024, 1}, 1500, 3, {}});
-    answer.months.push_back({{2024, 2}, 700, 2, {}});
+    answer.months.push_back({{2024, 1}, 1500, 3, {}, {}});
+    answer.months.push_back({{2024, 2}, 700, 2, {}, {}});
     answer.months[0].grid.at(5, 5) = {1, 10};
     answer.months[1].grid.at(5, 5) = {3, 0};
     const PathGrid sum = answer.grid();

@@ -19,6 +19,8 @@ import xml.etree.ElementTree as ET
 import zlib
 
 BANDS = [160, 80, 40, 30, 20, 17, 15, 12, 10]
+# The bands after the report's nine, in their order; 0 is "other".
+MORE_BANDS = [2200, 630, 60, 6, 4, 2, 0]
 
 
 def read_png(path):
@@ -82,13 +84,28 @@ def report_margin(count, mean):
 def compare_grids(report, csv_path, json_path):
     margins, counts = report_grids(report)
     rows = list(csv.reader(open(csv_path, newline="")))
-    if rows[0][:4] != ["band_m", "hour_utc", "spots", "margin_db_mean"]:
+    if rows[0][:6] != ["band_m", "hour_utc", "spots", "margin_db_mean", "margin_db_sd",
+                       "margin_db_se"]:
         return "CSV header %r" % rows[0]
-    if len(rows) != 217:
-        return "CSV has %d rows" % (len(rows) - 1)
-    cells = json.load(open(json_path))["grid"]
-    if len(cells) != 216:
-        return "JSON has %d cells" % len(cells)
+    document = json.load(open(json_path))
+    cells = document["grid"]
+    # Every match is in a cell of some band, and has a station on each side.
+    matched = document["totals"]["matched"]
+    if sum(cell["spots"] for cell in cells) != matched:
+        return "JSON cells hold %d spots of %d" % (sum(c["spots"] for c in cells), matched)
+    for side in ("tx", "rx"):
+        if sum(s["spots"] for s in document["stations"][side]) != matched:
+            return "JSON %s stations do not add up to %d" % (side, matched)
+    if len(cells) != len(rows) - 1:
+        return "JSON has %d cells, CSV %d rows" % (len(cells), len(rows) - 1)
+    # The nine, then each other band with a spot, 24 hours each.
+    bands = [int(row[0]) for row in rows[1::24]]
+    more = bands[9:]
+    if bands[:9] != BANDS or more != [b for b in MORE_BANDS if b in more]:
+        return "CSV bands %r" % bands
+    for band in more:
+        if not any(int(r[2]) for r in rows[1:] if int(r[0]) == band):
+            return "CSV lists %d m without a spot" % band
     for row, cell in zip(rows[1:], cells):
         band, hour, count = int(row[0]), int(row[1]), int(row[2])
         mean = float(row[3]) if row[3] else None
@@ -98,6 +115,12 @@ def compare_grids(report, csv_path, json_path):
             return "JSON cell %r, CSV row %r" % (cell, row)
         if cell["margin_db_mean"] != mean:
             return "JSON mean %r, CSV mean %r" % (cell["margin_db_mean"], mean)
+        for text, name in ((row[4], "margin_db_sd"), (row[5], "margin_db_se")):
+            if (text == "") != (count < 2) or cell[name] != (float(text) if text else None):
+                return "%s %r in the CSV, %r in the JSON, for %d spots" % (name, text,
+                                                                       cell[name], count)
+        if band not in BANDS:
+            continue
         if counts[(band, hour)] != report_count(count):
             return "count %d for %d m %d UTC, report %s" % (count, band, hour,
                                                             counts[(band, hour)])

@@ -17,6 +17,7 @@
 #include "records/spot_file.h"
 #include "window/about_form.h"
 #include "window/main_form.h"
+#include "window/map_window.h"
 #include "window/report_window.h"
 #include "window/text_window.h"
 #include "window/viewer.h"
@@ -137,6 +138,13 @@ private slots:
         // (4 x 15 + 20) / 5 dB above the threshold, 5 spots, at 03 UTC on 20 m.
         QVERIFY(lines[16].startsWith("  20|    -   -   -  16   -"));
         QVERIFY(lines[30].startsWith("  20|    -   -   -   5   -"));
+        // The map draws the answer's stations, busiest first on each side.
+        const Stations& stations = form->MapForm->canvas->picture().stations();
+        QCOMPARE(stations.tx.size(), std::size_t{2});
+        QCOMPARE(QString::fromStdString(stations.tx[0].locator), QString("EM89bt"));
+        QCOMPARE(stations.tx[0].spots, int64_t{4});
+        QCOMPARE(QString::fromStdString(stations.rx[0].locator), QString("JN18eu"));
+        QCOMPARE(stations.rx[1].spots, int64_t{1});
         QCOMPARE(form->spots2_ed->text(), kBlankProgress);
     }
 

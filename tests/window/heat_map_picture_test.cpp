@@ -55,7 +55,8 @@ QStringList svgTexts(const QByteArray& svg) {
 // The lightest and the darkest grey level (luminance) inside a cell: its
 // fill and its text.
 std::pair<int, int> lightnessRange(const QImage& picture, HeatMapKind kind, int hour, int band) {
-    const QRect rect = HeatMapPicture::cellRect(kind, hour, band).adjusted(0, 0, -1, -1);
+    const QRect rect =
+        HeatMapPicture(ScanAnswer{}).cellRect(kind, hour, band).adjusted(0, 0, -1, -1);
     int lightest = 0;
     int darkest = 255;
     for (int y = rect.top(); y <= rect.bottom(); ++y)
@@ -148,7 +149,7 @@ private slots:
         QFETCH(double, diverging);
         RangeAnswer range;
         range.from = range.to = YearMonth{2024, 3};
-        range.months.push_back({range.from, 8, 4, {}});
+        range.months.push_back({range.from, 8, 4, {}, {}});
         range.months[0].grid.at(6, kBand20m) = marginCell(15);
         const SeasonMapPicture picture(StartupSettings('.'), range, {low, high});
 
@@ -252,7 +253,8 @@ private slots:
             QVERIFY2(darkest < 100 && lightest > 200,
                      qPrintable(QString("%1: %2..%3").arg(c.hour).arg(darkest).arg(lightest)));
             const QColor fill = picture.pixelColor(
-                HeatMapPicture::cellRect(c.kind, c.hour, kBand20m).topLeft() + QPoint(1, 1));
+                HeatMapPicture(ScanAnswer{}).cellRect(c.kind, c.hour, kBand20m).topLeft() +
+                QPoint(1, 1));
             QCOMPARE(qGray(fill.rgb()) < 128, c.darkFill);
         }
     }
@@ -269,6 +271,39 @@ private slots:
             qPrintable(HeatMapPicture(a).subtitle()));
         a.totals.matchCount = 15;
         QVERIFY(HeatMapPicture(a).subtitle().endsWith(": 15 spots found of 2k read"));
+        // A band shown has its spots in a cell; one not shown is "other".
+        a.totals.matchCount = 18;
+        a.grid.at(4, AnswerBandRow(5)) = cell(3, 0); // 60 m
+        QVERIFY(HeatMapPicture(a).subtitle().endsWith(": 18 spots found of 2k read"));
+        QVERIFY(HeatMapPicture(a, {}, {kBand20m})
+                    .subtitle()
+                    .endsWith(": 18 spots found (3 on other bands) of 2k read"));
+    }
+
+    // 60 m stands between 80 m and 40 m by default; a picture of other
+    // bands has their rows only, and the tooltip names the band under it.
+    void bandRows() {
+        ScanAnswer a = answer();
+        const int band60m = AnswerBandRow(5), band2m = AnswerBandRow(-112);
+        a.grid.at(7, band60m) = marginCell(6);
+        a.grid.at(7, band2m) = marginCell(-6);
+        const HeatMapPicture standard(a);
+        const QRect at80 = standard.cellRect(HeatMapKind::Margin, 7, 2);
+        const QRect at60 = standard.cellRect(HeatMapKind::Margin, 7, band60m);
+        QCOMPARE(at60.top(), at80.bottom() + 1);
+        QCOMPARE(standard.cellRect(HeatMapKind::Margin, 7, 3).top(), at60.bottom() + 1);
+        QVERIFY(standard.cellRect(HeatMapKind::Margin, 7, band2m).isEmpty());
+        QCOMPARE(standard.tipAt(at60.center()).text, "7 UTC, 60 m: mean margin 6 dB, 4 spots");
+        QVERIFY(standard.image().pixelColor(at60.topLeft() + QPoint(1, 1)).blue() > 200);
+
+        const HeatMapPicture picked(a, {}, {band60m, band2m, kOtherBandRow});
+        QVERIFY(picked.size().height() < standard.size().height());
+        QVERIFY(picked.cellRect(HeatMapKind::Margin, 7, 2).isEmpty());
+        const QRect at2 = picked.cellRect(HeatMapKind::Count, 7, band2m);
+        QCOMPARE(picked.tipAt(at2.center()).text, "7 UTC, 2 m: mean margin -6 dB, 4 spots");
+        QVERIFY(picked.image().pixelColor(at2.topLeft() + QPoint(1, 1)) !=
+                HeatMapPicture::noSpotsColour());
+        QVERIFY(svgTexts(picked.svg()).contains("other"));
     }
 
     // Markup characters and control bytes of a locator leave the SVG

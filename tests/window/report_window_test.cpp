@@ -61,7 +61,8 @@ QWidget* windowTitled(const QString& title) {
 
 // The colour inside a cell, clear of the value written in its middle.
 QColor cellColour(const QImage& picture, HeatMapKind kind, int hour, int band) {
-    return picture.pixelColor(HeatMapPicture::cellRect(kind, hour, band).topLeft() + QPoint(2, 2));
+    return picture.pixelColor(HeatMapPicture(ScanAnswer{}).cellRect(kind, hour, band).topLeft() +
+                              QPoint(2, 2));
 }
 
 } // namespace
@@ -108,7 +109,7 @@ private slots:
 
         const auto* maps = report->findChild<QLabel*>("heatMaps");
         QVERIFY(maps != nullptr);
-        QCOMPARE(maps->pixmap().size(), HeatMapPicture::size());
+        QCOMPARE(maps->pixmap().size(), HeatMapPicture::sizeFor(DefaultPictureBands()));
         QVERIFY(maps->isVisibleTo(report));
 
         const auto* text = report->findChild<QPlainTextEdit*>("reportText");
@@ -128,7 +129,7 @@ private slots:
         QTest::addColumn<QPoint>("point");
         QTest::addColumn<QString>("tip");
         const auto centre = [](HeatMapKind kind, int hour, int band) {
-            return HeatMapPicture::cellRect(kind, hour, band).center();
+            return HeatMapPicture(ScanAnswer{}).cellRect(kind, hour, band).center();
         };
         QTest::newRow("margin cell")
             << centre(HeatMapKind::Margin, 3, kBand20m) << "3 UTC, 20 m: mean margin 3 dB, 4 spots";
