@@ -27,8 +27,8 @@ void WriteRangeOutputs(const std::string& dir, const ScanOptions& options,
 
 // The seasonal picture of the range's `bands` to `path` ("-": SVG on
 // standard output), PNG or SVG by the name's ending, its margins coloured
-// over `margins` as the heat maps' are, drawn by the picture module. Fails with AppError, also
-// in a build without Qt.
+// over `margins` as the heat maps' are, drawn by the picture module. Fails
+// with AppError, also in a build without Qt.
 void WriteSeasonMap(const std::string& path, const PathSettings& settings,
                     const RangeAnswer& answer, const MarginScale& margins,
                     const PictureBands& bands);
