@@ -81,6 +81,7 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
                                      mapPicked(km2_ed, &TMainForm::km2_edExit, km);
                              }},
                             this);
+    MonthsForm->showStations = [this](const Stations& stations) { MapForm->setStations(stations); };
     InBttn->setFocus();
     // The focused button shows its focus frame from the start, not only
     // once a key has been pressed: the window is meant to be used by keys.

@@ -449,6 +449,8 @@ void MonthsWindow::scanRange() {
     services_.beep();
     report_->showAnswer(ScanAnswer{settings, answer.totals(), answer.grid(), RangeScope(answer)},
                         qtText(report), this);
+    if (showStations)
+        showStations(answer.stations().stations());
 }
 
 // The range from the chosen server's table (ScanServerRange), the status

@@ -12,6 +12,7 @@
 #include "core/year_month.h"
 #include "import/big_readln.h"
 #include "path/range_answer.h"
+#include "path/stations.h"
 #include "window/scan_source.h"
 #include "window/window_services.h"
 
@@ -43,6 +44,10 @@ public:
     MonthsWindow(WindowServices services, const PathSettings& settings, ReportWindow* report,
                  QWidget* mainForm);
     ~MonthsWindow() override;
+
+    // Told the stations of each range's answer the window shows, for the
+    // map.
+    std::function<void(const Stations&)> showStations;
 
     // Lists the library afresh and shows the window beside the main window
     // (where the user left it, when it is open already), in front.

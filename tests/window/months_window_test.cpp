@@ -23,6 +23,7 @@
 #include "records/month_library.h"
 #include "window/compare_window.h"
 #include "window/main_form.h"
+#include "window/map_window.h"
 #include "window/months_window.h"
 #include "window/picture_view.h"
 #include "window/report_window.h"
@@ -169,6 +170,15 @@ private slots:
         QCOMPARE(form->ReportForm->findChild<QPlainTextEdit*>("reportText")->toPlainText(),
                  QString(report).replace("\r\n", "\n").chopped(1));
         QCOMPARE(months->seasonPicture(), SeasonMapPicture(form->settings(), answer).image());
+        // The map draws the range's stations.
+        const Stations expected = answer.stations().stations();
+        const Stations& drawn = form->MapForm->canvas->picture().stations();
+        QVERIFY(!expected.tx.empty());
+        QCOMPARE(drawn.tx.size(), expected.tx.size());
+        QCOMPARE(drawn.rx.size(), expected.rx.size());
+        QCOMPARE(drawn.tx.front().spots, expected.tx.front().spots);
+        QCOMPARE(QString::fromStdString(drawn.rx.front().locator),
+                 QString::fromStdString(expected.rx.front().locator));
     }
 
     // A range over a month the library lacks names it, in the report and here.
