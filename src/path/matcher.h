@@ -7,8 +7,9 @@
 #include "path/answer_bands.h"
 #include "records/spot_file.h"
 
-// The nine HF bands the grid has rows for, by index 1..9 (stored at 0..8):
-// the record's band code in whole MHz, and the band's name in metres.
+// The report's nine HF bands, by index 1..9 (stored at 0..8), which are
+// also the grid's first nine rows: the record's band code in whole MHz, and
+// the band's name in metres.
 inline constexpr std::array<int32_t, 9> BandCodes{1, 3, 7, 10, 14, 18, 21, 24, 28};
 inline constexpr std::array<int32_t, 9> BandMetres{160, 80, 40, 30, 20, 17, 15, 12, 10};
 inline constexpr int kBandCount = 9;
