@@ -46,6 +46,8 @@ RangeAnswer ScanClickHouseRange(const ScanOptions& o, const PathSettings& s,
     ClickHouseScanOptions options;
     options.manners.intervalSeconds = o.server.requestInterval;
     options.cacheFolder = DefaultCacheFolder();
+    // Only an output that shows the stations has the server count them.
+    options.stations = o.json || o.map;
     TerminalProgress progress(label);
     options.manners.progress = &progress;
     return ClickHouseRange(server, table, *ParseYearMonth(*o.from), *ParseYearMonth(*o.to), s,

@@ -294,7 +294,7 @@ std::vector<MonthSpan> MonthSpans(const std::vector<int>& months) {
 }
 
 std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
-                    const PathSettings& s) {
+                    const PathSettings& s, bool stations) {
     const ScanColumns& c = table.columns;
     const std::string time = ScanColumn(c, "time", "toDateTime(0)");
     const std::string range = rangeCondition(time, spans);
@@ -366,7 +366,9 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
     const std::string hour = "toHour(" + time + ",'UTC')";
     const std::string value =
         "toInt64(" + ScanColumn(c, "snr", "0") + ")-toInt64(" + ScanColumn(c, "power", "0") + ")";
-    const auto station = [](const std::string& loc, const std::string& name) {
+    const auto station = [&](const std::string& loc, const std::string& name) -> std::string {
+        if (!stations)
+            return "([],[])";
         return "sumMap([reinterpretAsUInt64(substring(" + loc + ",1,6) AS " + name + ")+length(" +
                name + ")*281474976710656],[toUInt64(1)])";
     };

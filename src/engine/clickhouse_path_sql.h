@@ -59,8 +59,10 @@ struct PathTable {
 // One statement for the months of `spans`: their cells on the path, per
 // month, band and hour, with a totals line that only a whole answer adds up
 // to. The months' rows come apart (MonthRowsSql).
+// Without `stations`, the lines' stations are empty: counting them costs the
+// server a fifth more, and only some outputs show them.
 std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
-                    const PathSettings& settings);
+                    const PathSettings& settings, bool stations);
 
 // The rows of each month of `spans` that has any. Its answer ends with a row
 // that only a whole answer has.

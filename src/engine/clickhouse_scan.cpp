@@ -115,11 +115,12 @@ std::map<int, int64_t> rowCounts(ClickHouseRequests& requests, const PathTable& 
 
 // The path cells of `months`, each with the rows `counts` gives it.
 void askCells(ClickHouseRequests& requests, const PathTable& table, const PathSettings& s,
-              const std::vector<int>& months, const std::map<int, int64_t>& counts,
+              bool stations, const std::vector<int>& months, const std::map<int, int64_t>& counts,
               std::map<int, MonthCounts>& into) {
     std::map<int, MonthCounts> cells;
     MonthAsker<std::map<int, MonthCounts>>(
-        requests, "", [&](const std::vector<MonthSpan>& spans) { return PathSql(table, spans, s); },
+        requests, "",
+        [&](const std::vector<MonthSpan>& spans) { return PathSql(table, spans, s, stations); },
         [&](std::string_view answer, std::string& error) {
             return ReadPathAnswer(answer, s, error);
         })
@@ -138,8 +139,10 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
                                       YearMonth from, YearMonth to, const PathSettings& s,
                                       const ClickHouseScanOptions& options) {
     ClickHouseRequests requests(server, options.manners);
+    // Answers without stations are kept apart from those with them.
     const std::string key =
-        PathCacheKey(server.url + "?" + server.query + "\n" + server.user, table.name(), s);
+        PathCacheKey(server.url + "?" + server.query + "\n" + server.user,
+                     table.name() + (options.stations ? "" : " without stations"), s);
     const MonthCache cache(options.cacheFolder, key);
     // A cache is only kept for a read-only user: nobody who may change
     // settings is asked to try first.
@@ -182,7 +185,7 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
         else
             asked.push_back(month);
     }
-    askCells(requests, pathTable, s, asked, counts, months);
+    askCells(requests, pathTable, s, options.stations, asked, counts, months);
     if (requests.readOnly()) {
         std::map<int, MonthCounts> all = cache.load();
         for (const auto& [month, m] : months)

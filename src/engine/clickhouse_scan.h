@@ -19,6 +19,9 @@ struct ClickHouseScanOptions {
     // The cache folder for the months a read-only server answered (see
     // MonthCache); empty: none.
     std::filesystem::path cacheFolder;
+    // Whether the answer counts the stations behind it (MonthGrid::stations);
+    // without, they are empty and the server's work a fifth less.
+    bool stations = true;
 };
 
 // The answer of the UTC months `from` to `to` of `table`, one MonthGrid per

@@ -159,8 +159,9 @@ TEST(ClickHousePathSqlTest, TheUrlStaysUnder8KiBWhateverTheRegions) {
         s.daylo = 12;
         s.dayhi = 29;
         for (const bool nullable : {false, true}) {
-            const std::string one = PathSql(publicTable(nullable), {{200801, 202712}}, s);
-            const std::string many = PathSql(publicTable(nullable), MonthSpans(everyOther), s);
+            const std::string one = PathSql(publicTable(nullable), {{200801, 202712}}, s, true);
+            const std::string many =
+                PathSql(publicTable(nullable), MonthSpans(everyOther), s, true);
             longest = std::max(longest, ClickHouseGetUrlBytes(server, many));
             EXPECT_LT(ClickHouseGetUrlBytes(server, one), 8000u);
         }
@@ -176,15 +177,20 @@ TEST(ClickHousePathSqlTest, OnlyNumbersWeProducedEnterTheStatement) {
     PathSettings s = pathOf("FN42", "JO62", 500);
     s.stn1ML = "FN42'); DROP TABLE wspr.rx; --";
     s.stn2ML = "JO62\\'";
-    const std::string sql = PathSql(publicTable(false), MonthSpans({202001, 202002, 202005}), s);
+    const std::string sql =
+        PathSql(publicTable(false), MonthSpans({202001, 202002, 202005}), s, true);
     EXPECT_EQ(sql.find("DROP"), std::string::npos);
     EXPECT_EQ(sql, PathSql(publicTable(false), MonthSpans({202001, 202002, 202005}),
-                           pathOf("FN42", "JO62", 500)));
+                           pathOf("FN42", "JO62", 500), true));
     EXPECT_NE(sql.find("BETWEEN toDateTime(1577836800) AND toDateTime(1583020799)"),
               std::string::npos); // 2020-01 .. 2020-02
     EXPECT_NE(sql.find("BETWEEN toDateTime(1588291200) AND toDateTime(1590969599)"),
               std::string::npos); // 2020-05
     EXPECT_TRUE(sql.ends_with("FORMAT TabSeparated"));
+    // The stations are counted only when asked for.
+    EXPECT_NE(sql.find("sumMap"), std::string::npos);
+    EXPECT_EQ(PathSql(publicTable(false), MonthSpans({202001}), s, false).find("sumMap"),
+              std::string::npos);
     const std::vector<MonthSpan> spans = MonthSpans({201912, 202001, 202003});
     ASSERT_EQ(spans.size(), 2u);
     EXPECT_EQ(spans[0].first, 201912);
