@@ -42,7 +42,7 @@ struct Comparison {
     ComparedSide a;
     ComparedSide b;
 
-    // hour 0..23, bandIndex 1..9.
+    // hour 0..23, band row 1..kAnswerBandCount.
     std::optional<CellDifference> at(int hour, int bandIndex) const;
     // The dB by which B's own power and threshold raise each of its margins
     // over what A's would make of the same spot (0 where they agree): each

@@ -80,21 +80,32 @@ std::string ComparisonReport(const Comparison& c) {
     return out;
 }
 
+namespace {
+
+// The bands the exports list: as a scan's, those of both sides' spots.
+std::vector<int> comparedBands(const Comparison& c) {
+    PathGrid both = c.a.grid;
+    both.add(c.b.grid);
+    return ExportBands(both);
+}
+
+} // namespace
+
 std::string ComparisonCsv(const Comparison& c) {
     const CsvScopeColumns a = ScopeColumns(c.a.settings, c.a.scope, "a_");
     const CsvScopeColumns b = ScopeColumns(c.b.settings, c.b.scope, "b_");
     std::string out = "band_m,hour_utc,a_spots,a_margin_db_mean,b_spots,b_margin_db_mean,diff_db,"
                       "diff_db_se" +
                       a.header + b.header + "\n";
-    for (int band = 1; band <= kBandCount; ++band)
+    for (const int band : comparedBands(c))
         for (int hour = 0; hour < kHourCount; ++hour) {
             const PathCell& cellA = c.a.grid.at(hour, band);
             const PathCell& cellB = c.b.grid.at(hour, band);
             const std::optional<CellDifference> d = c.at(hour, band);
-            out += std::to_string(BandMetres[static_cast<std::size_t>(band - 1)]) + ',' +
-                   std::to_string(hour) + ',' + std::to_string(cellA.count) + ',' +
-                   meanText(cellA) + ',' + std::to_string(cellB.count) + ',' + meanText(cellB) +
-                   ',' + (d ? ShortestText(d->db) : "") + ',' + (d ? ShortestText(d->se) : "") +
+            out += std::to_string(AnswerBandMetres(band)) + ',' + std::to_string(hour) + ',' +
+                   std::to_string(cellA.count) + ',' + meanText(cellA) + ',' +
+                   std::to_string(cellB.count) + ',' + meanText(cellB) + ',' +
+                   (d ? ShortestText(d->db) : "") + ',' + (d ? ShortestText(d->se) : "") +
                    a.values + b.values + '\n';
         }
     return out;
@@ -112,17 +123,16 @@ std::string ComparisonJson(const Comparison& c) {
     out += "\"margin_offset_db\": " + std::to_string(c.marginOffset()) + ",\n";
     out += "\"difference\": [\n";
     const char* separator = "";
-    for (int band = 1; band <= kBandCount; ++band)
+    for (const int band : comparedBands(c))
         for (int hour = 0; hour < kHourCount; ++hour) {
             const std::optional<CellDifference> d = c.at(hour, band);
             out += separator;
-            out +=
-                "  {\"band_m\": " + std::to_string(BandMetres[static_cast<std::size_t>(band - 1)]) +
-                ", \"hour_utc\": " + std::to_string(hour) +
-                ", \"diff_db\": " + (d ? ShortestText(d->db) : "null") +
-                ", \"diff_db_se\": " + (d ? ShortestText(d->se) : "null") +
-                ", \"diff_db_report\": " + (d ? std::to_string(d->rounded()) : "null") +
-                ", \"significant\": " + (d && d->significant ? "true" : "false") + "}";
+            out += "  {\"band_m\": " + std::to_string(AnswerBandMetres(band)) +
+                   ", \"hour_utc\": " + std::to_string(hour) +
+                   ", \"diff_db\": " + (d ? ShortestText(d->db) : "null") +
+                   ", \"diff_db_se\": " + (d ? ShortestText(d->se) : "null") +
+                   ", \"diff_db_report\": " + (d ? std::to_string(d->rounded()) : "null") +
+                   ", \"significant\": " + (d && d->significant ? "true" : "false") + "}";
             separator = ",\n";
         }
     out += "\n]\n}\n";

@@ -5,62 +5,24 @@
 #include <QPainter>
 
 #include "path/report.h"
+#include "picture/band_grid.h"
 #include "picture/colour_maps.h"
 #include "picture/drawing.h"
 
+using namespace band_grid;
+
 namespace {
 
-// The layout in pixels, the heat maps' own where the two have the same part.
-constexpr int kMargin = 12;
 constexpr int kTitleLineHeight = 16;
 constexpr int kTitleLines = 5; // A's two, B's two, and the margins' note
 constexpr int kTitleHeight = kTitleLines * kTitleLineHeight + 8;
-constexpr int kLabelWidth = 46;
-constexpr int kCellWidth = 25;
-constexpr int kCellHeight = 18;
-constexpr int kCaptionHeight = 18;
-constexpr int kHourRowHeight = 14;
-constexpr int kLegendHeight = 40;
-constexpr int kMapGap = 10;
-constexpr int kGridLeft = kMargin + kLabelWidth;
-constexpr int kGridWidth = kHourCount * kCellWidth;
-constexpr int kGridHeight = kBandCount * kCellHeight;
-constexpr int kMapHeight = kCaptionHeight + kHourRowHeight + kGridHeight;
-
-constexpr QRgb kBackground = 0xffffff;
-constexpr QRgb kInk = 0x202020;
-constexpr QRgb kNoData = 0xd0d0d0;
-constexpr QRgb kNoDataInk = 0x606060;
 constexpr QRgb kHatch = 0x808080;
-
-// A's map has no legend of its own: B's, on the same scale, serves both.
-int mapTop(ComparePicture::Map map) {
-    const int first = kMargin + kTitleHeight;
-    switch (map) {
-    case ComparePicture::Map::A:
-        return first;
-    case ComparePicture::Map::B:
-        return first + kMapHeight + kMapGap;
-    case ComparePicture::Map::Difference:
-        break;
-    }
-    return first + 2 * kMapHeight + kLegendHeight + 2 * kMapGap;
-}
-
-int gridTop(ComparePicture::Map map) {
-    return mapTop(map) + kCaptionHeight + kHourRowHeight;
-}
-
-QString withoutControls(QString text) {
-    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
-    return text;
-}
 
 // Two lines: the side's path; its period, source, settings and spots.
 QString sideTitle(const char* name, const ComparedSide& side) {
     const PathSettings& s = side.settings;
-    const QString path = withoutControls(Latin1Text(std::string(name) + ": " + PathText(s)));
-    const QString rest = withoutControls(Latin1Text(
+    const QString path = WithoutControls(Latin1Text(std::string(name) + ": " + PathText(s)));
+    const QString rest = WithoutControls(Latin1Text(
         "     " + ScopeText(s, side.scope) + "; " + FormatReal(s.power, 1, 0) + " W, threshold " +
         std::to_string(s.thresh) + " dB, " + std::to_string(side.totals.matchCount) + " spots"));
     return path + QLatin1Char('\n') + rest;
@@ -77,17 +39,44 @@ QColor paled(const QColor& colour) {
 
 } // namespace
 
-ComparePicture::ComparePicture(const Comparison& comparison, MarginScale margins)
-    : comparison_(comparison), margins_(margins) {}
+ComparePicture::ComparePicture(const Comparison& comparison, MarginScale margins,
+                               PictureBands bands)
+    : comparison_(comparison), margins_(margins), bands_(std::move(bands)) {}
 
-QSize ComparePicture::size() {
-    return {kGridLeft + kGridWidth + kMargin,
-            mapTop(Map::Difference) + kMapHeight + kLegendHeight + kMargin};
+namespace {
+
+// A's map has no legend of its own: B's, on the same scale, serves both.
+BandGrid gridOf(ComparePicture::Map map, const PictureBands& bands) {
+    const int first = kMargin + kTitleHeight;
+    const int height = BandGrid(0, bands).height();
+    switch (map) {
+    case ComparePicture::Map::A:
+        return {first, bands};
+    case ComparePicture::Map::B:
+        return {first + height + kMapGap, bands};
+    case ComparePicture::Map::Difference:
+        break;
+    }
+    return {first + 2 * height + kLegendHeight + 2 * kMapGap, bands};
 }
 
-QRect ComparePicture::cellRect(Map map, int hour, int bandIndex) {
-    return {kGridLeft + hour * kCellWidth, gridTop(map) + (bandIndex - 1) * kCellHeight, kCellWidth,
-            kCellHeight};
+} // namespace
+
+BandGrid ComparePicture::grid(Map map) const {
+    return gridOf(map, bands_);
+}
+
+QSize ComparePicture::sizeFor(const PictureBands& bands) {
+    const BandGrid last = gridOf(Map::Difference, bands);
+    return {kPictureWidth, last.cellsTop() + last.cellsHeight() + kLegendHeight + kMargin};
+}
+
+QSize ComparePicture::size() const {
+    return sizeFor(bands_);
+}
+
+QRect ComparePicture::cellRect(Map map, int hour, int band) const {
+    return grid(map).cell(hour, band);
 }
 
 QColor ComparePicture::differenceColour(double db) {
@@ -106,11 +95,10 @@ QString ComparePicture::title() const {
 
 PictureTip ComparePicture::tipAt(QPoint point) const {
     for (const Map map : {Map::A, Map::B, Map::Difference}) {
-        const QRect grid(kGridLeft, gridTop(map), kGridWidth, kGridHeight);
-        if (!grid.contains(point))
+        const std::optional<std::pair<int, int>> at = grid(map).cellAt(point);
+        if (!at)
             continue;
-        const int hour = (point.x() - grid.left()) / kCellWidth;
-        const int band = (point.y() - grid.top()) / kCellHeight + 1;
+        const auto [hour, band] = *at;
         const QRect cell = cellRect(map, hour, band);
         if (map != Map::Difference) {
             const ComparedSide& side = map == Map::A ? comparison_.a : comparison_.b;
@@ -119,9 +107,9 @@ PictureTip ComparePicture::tipAt(QPoint point) const {
                     cell};
         }
         const std::optional<CellDifference> d = comparison_.at(hour, band);
-        const QString place = QStringLiteral("%1 UTC, %2 m: ")
+        const QString place = QStringLiteral("%1 UTC, %2: ")
                                   .arg(hour)
-                                  .arg(BandMetres[static_cast<std::size_t>(band - 1)]);
+                                  .arg(QString::fromStdString(AnswerBandName(band)));
         if (!d)
             return {place + QStringLiteral("no difference (a side has fewer than 4 spots)"), cell};
         return {place + QStringLiteral("B - A %1 dB, standard error %2 dB, %3")
@@ -165,37 +153,19 @@ void ComparePicture::paintTitle(QPainter& painter) const {
 
 // Caption, hour labels, band labels and the cells.
 void ComparePicture::paintGrid(QPainter& painter, Map map, const QString& caption) const {
-    const int top = mapTop(map);
-    painter.setPen(QColor(kInk));
-    painter.setFont(PictureFont(12, true));
-    painter.drawText(QRect(kMargin, top, kLabelWidth + kGridWidth, kCaptionHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, caption);
-    painter.setFont(PictureFont(10));
-    const int hourTop = top + kCaptionHeight;
-    painter.drawText(QRect(kMargin, hourTop, kLabelWidth - 4, kHourRowHeight),
-                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("UTC"));
-    for (int hour = 0; hour < kHourCount; ++hour)
-        painter.drawText(QRect(kGridLeft + hour * kCellWidth, hourTop, kCellWidth, kHourRowHeight),
-                         Qt::AlignCenter, QString::number(hour));
-    for (int band = 1; band <= kBandCount; ++band) {
-        painter.setPen(QColor(kInk));
-        painter.setFont(PictureFont(10));
-        painter.drawText(
-            QRect(kMargin, cellRect(map, 0, band).top(), kLabelWidth - 6, kCellHeight),
-            Qt::AlignRight | Qt::AlignVCenter,
-            QStringLiteral("%1 m").arg(BandMetres[static_cast<std::size_t>(band - 1)]));
+    grid(map).paintLabels(painter, caption);
+    for (const int band : bands_)
         for (int hour = 0; hour < kHourCount; ++hour)
             paintCell(painter, map, hour, band);
-    }
 }
 
-void ComparePicture::paintCell(QPainter& painter, Map map, int hour, int bandIndex) const {
+void ComparePicture::paintCell(QPainter& painter, Map map, int hour, int band) const {
     // One pixel of background right and below separates the cells.
-    const QRect rect = cellRect(map, hour, bandIndex).adjusted(0, 0, -1, -1);
+    const QRect rect = cellRect(map, hour, band).adjusted(0, 0, -1, -1);
     painter.setFont(PictureFont(10));
     if (map != Map::Difference) {
         const ComparedSide& side = map == Map::A ? comparison_.a : comparison_.b;
-        const PathCell& cell = side.grid.at(hour, bandIndex);
+        const PathCell& cell = side.grid.at(hour, band);
         const HeatMapScale scale(margins_);
         const std::optional<QColor> colour = scale.colour(cell);
         painter.fillRect(rect, colour ? *colour : QColor(kNoData));
@@ -203,7 +173,7 @@ void ComparePicture::paintCell(QPainter& painter, Map map, int hour, int bandInd
         painter.drawText(rect, Qt::AlignCenter, scale.text(cell));
         return;
     }
-    const std::optional<CellDifference> d = comparison_.at(hour, bandIndex);
+    const std::optional<CellDifference> d = comparison_.at(hour, band);
     if (!d) {
         painter.fillRect(rect, QColor(kNoData));
         painter.setPen(QColor(kNoDataInk));
@@ -222,7 +192,8 @@ void ComparePicture::paintCell(QPainter& painter, Map map, int hour, int bandInd
 
 // The margin scale under B's map, for both A's and B's.
 void ComparePicture::paintMarginLegend(QPainter& painter) const {
-    const int barTop = gridTop(Map::B) + kGridHeight + 8;
+    const BandGrid b = grid(Map::B);
+    const int barTop = b.cellsTop() + b.cellsHeight() + 8;
     const HeatMapScale scale(margins_);
     painter.setPen(QColor(kInk));
     painter.setFont(PictureFont(10));
@@ -243,7 +214,8 @@ void ComparePicture::paintMarginLegend(QPainter& painter) const {
 // The difference's bar, over -kDifferenceRange..+kDifferenceRange, and the
 // look of a difference within chance.
 void ComparePicture::paintDifferenceLegend(QPainter& painter) const {
-    const int barTop = gridTop(Map::Difference) + kGridHeight + 8;
+    const BandGrid d = grid(Map::Difference);
+    const int barTop = d.cellsTop() + d.cellsHeight() + 8;
     const HeatMapScale scale(MarginScale{-kDifferenceRange, kDifferenceRange});
     painter.setPen(QColor(kInk));
     painter.setFont(PictureFont(10));

@@ -6,14 +6,16 @@
 #include <QSize>
 #include <QString>
 
+#include "path/answer_bands.h"
 #include "path/comparison.h"
+#include "picture/band_grid.h"
 #include "picture/heat_map_scale.h"
 #include "picture/margin_scale.h"
 
 class QPainter;
 
 // The picture of a comparison: a title naming each side's path, period,
-// source and settings, then three maps of 9 bands by 24 UTC hours: A's mean
+// source and settings, then three maps of bands by 24 UTC hours: A's mean
 // margin, B's (both on the heat maps' margin scale, one legend), and B - A
 // on a diverging scale centred on 0 dB, fixed at +-kDifferenceRange. A
 // difference within chance (under twice its standard error) is hatched and
@@ -25,11 +27,15 @@ public:
 
     enum class Map { A, B, Difference };
 
-    explicit ComparePicture(const Comparison& comparison, MarginScale margins = {});
+    // `bands`: the rows drawn, as the heat maps draw them.
+    explicit ComparePicture(const Comparison& comparison, MarginScale margins = {},
+                            PictureBands bands = DefaultPictureBands());
 
-    static QSize size();
-    // The cell of `hour` (0..23) and `bandIndex` (1..9) in map `map`.
-    static QRect cellRect(Map map, int hour, int bandIndex);
+    static QSize sizeFor(const PictureBands& bands);
+    QSize size() const;
+    // The cell of `hour` (0..23) and band row `band` in map `map`; empty
+    // where the band is not drawn.
+    QRect cellRect(Map map, int hour, int band) const;
     // A difference's colour, before a difference within chance is paled.
     static QColor differenceColour(double db);
 
@@ -47,10 +53,12 @@ public:
 private:
     void paintTitle(QPainter& painter) const;
     void paintGrid(QPainter& painter, Map map, const QString& caption) const;
-    void paintCell(QPainter& painter, Map map, int hour, int bandIndex) const;
+    void paintCell(QPainter& painter, Map map, int hour, int band) const;
+    BandGrid grid(Map map) const;
     void paintMarginLegend(QPainter& painter) const;
     void paintDifferenceLegend(QPainter& painter) const;
 
     Comparison comparison_;
     MarginScale margins_;
+    PictureBands bands_;
 };

@@ -2,46 +2,23 @@
 
 #include <algorithm>
 
-#include <QBuffer>
 #include <QPainter>
-#include <QSvgGenerator>
 
 #include "path/report.h"
+#include "picture/band_grid.h"
 #include "picture/colour_maps.h"
 #include "picture/drawing.h"
 
+using namespace band_grid;
+
 namespace {
 
-// The layout in pixels. A cell is wide enough for "-13", "999" or "1.2k".
-constexpr int kMargin = 12;
 constexpr int kTitleHeight = 56;
-constexpr int kLabelWidth = 50; // "2200 m"
-constexpr int kCellWidth = 25;
-constexpr int kCellHeight = 18;
-constexpr int kCaptionHeight = 18;
-constexpr int kHourRowHeight = 14;
-constexpr int kLegendHeight = 40;
-constexpr int kMapGap = 10;
-constexpr int kGridLeft = kMargin + kLabelWidth;
-constexpr int kGridWidth = kHourCount * kCellWidth;
-
-constexpr QRgb kBackground = 0xffffff;
-constexpr QRgb kInk = 0x202020;
-constexpr QRgb kNoData = 0xd0d0d0;
-constexpr QRgb kNoDataInk = 0x606060;
 constexpr QRgb kNoSpots = 0xf2f2f2;
-
-// XML 1.0 allows no control character but tab, line feed and carriage
-// return; a title has no use for those either. Latin-1 holds no other
-// character that XML forbids.
-QString withoutControls(QString text) {
-    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
-    return text;
-}
 
 QString region(const std::string& locator, double lat, double lon, double km) {
     return QStringLiteral("%1 (%2, %3) within %4 km")
-        .arg(withoutControls(Latin1Text(locator)), Latin1Text(FormatReal(lat, 1, 4)),
+        .arg(WithoutControls(Latin1Text(locator)), Latin1Text(FormatReal(lat, 1, 4)),
              Latin1Text(FormatReal(lon, 1, 4)), Latin1Text(FormatReal(km, 1, 0)));
 }
 
@@ -50,26 +27,18 @@ QString region(const std::string& locator, double lat, double lon, double km) {
 HeatMapPicture::HeatMapPicture(const ScanAnswer& answer, MarginScale margins, PictureBands bands)
     : answer_(answer), margins_(margins), bands_(std::move(bands)) {}
 
-int HeatMapPicture::gridHeightFor(const PictureBands& bands) {
-    return static_cast<int>(bands.size()) * kCellHeight;
-}
-
 int HeatMapPicture::mapHeightFor(const PictureBands& bands) {
-    return kCaptionHeight + kHourRowHeight + gridHeightFor(bands) + kLegendHeight;
+    return BandGrid(0, bands).height() + kLegendHeight;
 }
 
-int HeatMapPicture::mapTop(HeatMapKind kind) const {
-    return kMargin + kTitleHeight +
-           (kind == HeatMapKind::Count ? mapHeightFor(bands_) + kMapGap : 0);
-}
-
-int HeatMapPicture::gridTop(HeatMapKind kind) const {
-    return mapTop(kind) + kCaptionHeight + kHourRowHeight;
+BandGrid HeatMapPicture::grid(HeatMapKind kind) const {
+    return {kMargin + kTitleHeight +
+                (kind == HeatMapKind::Count ? mapHeightFor(bands_) + kMapGap : 0),
+            bands_};
 }
 
 QSize HeatMapPicture::sizeFor(const PictureBands& bands) {
-    return {kGridLeft + kGridWidth + kMargin,
-            kMargin + kTitleHeight + 2 * mapHeightFor(bands) + kMapGap + kMargin};
+    return {kPictureWidth, kMargin + kTitleHeight + 2 * mapHeightFor(bands) + kMapGap + kMargin};
 }
 
 QSize HeatMapPicture::size() const {
@@ -77,12 +46,7 @@ QSize HeatMapPicture::size() const {
 }
 
 QRect HeatMapPicture::cellRect(HeatMapKind kind, int hour, int band) const {
-    const auto shown = std::find(bands_.begin(), bands_.end(), band);
-    if (shown == bands_.end())
-        return {};
-    const auto line = static_cast<int>(shown - bands_.begin());
-    return {kGridLeft + hour * kCellWidth, gridTop(kind) + line * kCellHeight, kCellWidth,
-            kCellHeight};
+    return grid(kind).cell(hour, band);
 }
 
 QColor HeatMapPicture::noDataColour() {
@@ -95,11 +59,10 @@ QColor HeatMapPicture::noSpotsColour() {
 
 PictureTip HeatMapPicture::tipAt(QPoint point) const {
     for (const HeatMapKind kind : {HeatMapKind::Margin, HeatMapKind::Count}) {
-        const QRect grid(kGridLeft, gridTop(kind), kGridWidth, gridHeight());
-        if (!grid.contains(point))
+        const std::optional<std::pair<int, int>> at = grid(kind).cellAt(point);
+        if (!at)
             continue;
-        const int hour = (point.x() - grid.left()) / kCellWidth;
-        const int band = bands_[static_cast<std::size_t>((point.y() - grid.top()) / kCellHeight)];
+        const auto [hour, band] = *at;
         return {CellSummary(hour, band, answer_.grid.at(hour, band)), cellRect(kind, hour, band)};
     }
     return {title() + QLatin1Char('\n') + scope() + QLatin1Char('\n') + subtitle(),
@@ -113,7 +76,7 @@ QString HeatMapPicture::title() const {
 }
 
 QString HeatMapPicture::scope() const {
-    return withoutControls(Latin1Text(ScopeText(answer_.settings, answer_.scope)));
+    return WithoutControls(Latin1Text(ScopeText(answer_.settings, answer_.scope)));
 }
 
 QString HeatMapPicture::subtitle() const {
@@ -166,41 +129,26 @@ void HeatMapPicture::paintTitle(QPainter& painter) const {
 void HeatMapPicture::paintMap(QPainter& painter, HeatMapKind kind) const {
     const HeatMapScale scale(kind, answer_.grid, margins_);
     const QColor empty(kind == HeatMapKind::Margin ? kNoData : kNoSpots);
-    const int top = mapTop(kind);
-    painter.setPen(QColor(kInk));
-    painter.setFont(PictureFont(12, true));
-    painter.drawText(QRect(kMargin, top, kLabelWidth + kGridWidth, kCaptionHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, caption(kind));
+    grid(kind).paintLabels(painter, caption(kind));
     painter.setFont(PictureFont(10));
-    const int hourTop = top + kCaptionHeight;
-    painter.drawText(QRect(kMargin, hourTop, kLabelWidth - 4, kHourRowHeight),
-                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("UTC"));
-    for (int hour = 0; hour < kHourCount; ++hour)
-        painter.drawText(QRect(kGridLeft + hour * kCellWidth, hourTop, kCellWidth, kHourRowHeight),
-                         Qt::AlignCenter, QString::number(hour));
-    for (const int band : bands_) {
-        const QRect row = cellRect(kind, 0, band);
-        painter.setPen(QColor(kInk));
-        painter.drawText(QRect(kMargin, row.top(), kLabelWidth - 6, kCellHeight),
-                         Qt::AlignRight | Qt::AlignVCenter,
-                         QString::fromStdString(AnswerBandName(band)));
+    for (const int band : bands_)
         for (int hour = 0; hour < kHourCount; ++hour) {
             const PathCell& cell = answer_.grid.at(hour, band);
             const std::optional<QColor> colour = scale.colour(cell);
-            const QRect rect = cellRect(kind, hour, band);
             // One pixel of background right and below separates the cells.
-            painter.fillRect(rect.adjusted(0, 0, -1, -1), colour ? *colour : empty);
+            const QRect rect = cellRect(kind, hour, band).adjusted(0, 0, -1, -1);
+            painter.fillRect(rect, colour ? *colour : empty);
             painter.setPen(colour ? ReadableTextColour(*colour) : QColor(kNoDataInk));
-            painter.drawText(rect.adjusted(0, 0, -1, -1), Qt::AlignCenter, scale.text(cell));
+            painter.drawText(rect, Qt::AlignCenter, scale.text(cell));
         }
-    }
     paintLegend(painter, kind, scale);
 }
 
 // A colour bar with ticks and the unit, then a sample of the empty cell.
 void HeatMapPicture::paintLegend(QPainter& painter, HeatMapKind kind,
                                  const HeatMapScale& scale) const {
-    const int barTop = gridTop(kind) + gridHeight() + 8;
+    const BandGrid map = grid(kind);
+    const int barTop = map.cellsTop() + map.cellsHeight() + 8;
     painter.setPen(QColor(kInk));
     painter.setFont(PictureFont(10));
     scale.paintBar(painter, QPoint(kGridLeft, barTop));
@@ -220,33 +168,14 @@ void HeatMapPicture::paintLegend(QPainter& painter, HeatMapKind kind,
 }
 
 QImage HeatMapPicture::image() const {
-    QImage picture(size(), QImage::Format_RGB32);
-    QPainter painter(&picture);
-    paint(painter);
-    return picture;
+    return DrawImage(size(), [this](QPainter& painter) { paint(painter); });
 }
 
 QByteArray HeatMapPicture::png() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image().save(&buffer, "PNG");
-    return bytes;
+    return DrawPng(size(), [this](QPainter& painter) { paint(painter); });
 }
 
 QByteArray HeatMapPicture::svg() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size());
-    generator.setViewBox(QRect(QPoint(0, 0), size()));
-    // The generator writes both as they are, inside XML elements.
-    generator.setTitle(
-        (QStringLiteral("spotlane: ") + title() + QStringLiteral(", ") + scope()).toHtmlEscaped());
-    generator.setDescription(subtitle().toHtmlEscaped());
-    QPainter painter(&generator);
-    paint(painter);
-    painter.end();
-    return bytes;
+    return DrawSvg(size(), QStringLiteral("spotlane: ") + title() + QStringLiteral(", ") + scope(),
+                   subtitle(), [this](QPainter& painter) { paint(painter); });
 }

@@ -11,6 +11,7 @@
 #include "path/answer_scope.h"
 #include "path/matcher.h"
 #include "path/scan.h"
+#include "picture/band_grid.h"
 #include "picture/heat_map_scale.h"
 
 class QPainter;
@@ -69,11 +70,8 @@ private:
     void paintLegend(QPainter& painter, HeatMapKind kind, const HeatMapScale& scale) const;
     QString caption(HeatMapKind kind) const;
 
-    int gridHeight() const { return gridHeightFor(bands_); }
-    static int gridHeightFor(const PictureBands& bands);
     static int mapHeightFor(const PictureBands& bands);
-    int mapTop(HeatMapKind kind) const;
-    int gridTop(HeatMapKind kind) const;
+    BandGrid grid(HeatMapKind kind) const;
 
     ScanAnswer answer_;
     MarginScale margins_;

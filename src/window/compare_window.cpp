@@ -127,7 +127,7 @@ void CompareWindow::createControls() {
     contentLayout->setContentsMargins(2, 2, 2, 2);
     maps = new PictureView(content);
     maps->setObjectName(QStringLiteral("comparisonMaps"));
-    maps->setFixedSize(ComparePicture::size());
+    maps->setFixedSize(ComparePicture::sizeFor(DefaultPictureBands()));
     reportText = new QPlainTextEdit(content);
     reportText->setObjectName(QStringLiteral("comparisonText"));
     reportText->setReadOnly(true);
@@ -170,7 +170,7 @@ void CompareWindow::createControls() {
     connect(compareButton, &QPushButton::clicked, this, &CompareWindow::compare);
     connect(savePictureButton, &QPushButton::clicked, this, &CompareWindow::savePicture);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
-    resize(ComparePicture::size().width() + 60, 900);
+    resize(ComparePicture::sizeFor(DefaultPictureBands()).width() + 60, 900);
 }
 
 void CompareWindow::compareWith(const ScanAnswer& a, const QWidget* asker) {

@@ -24,8 +24,12 @@ agrees() { # agrees COMPARE.csv A.csv B.csv REPORT
     python3 - "$@" <<'PY'
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
-a = list(csv.DictReader(open(sys.argv[2])))
-b = list(csv.DictReader(open(sys.argv[3])))
+# Each side's cells by band and hour; a band only the other side has spots
+# on is not in a side's own grid: no spots there.
+def cells(name):
+    return {(r["band_m"], r["hour_utc"]): r for r in csv.DictReader(open(name))}
+a, b = cells(sys.argv[2]), cells(sys.argv[3])
+none = {"spots": "0", "margin_db_mean": ""}
 report = open(sys.argv[4]).read().split("\n")
 grid = {}
 for line in report:
@@ -35,16 +39,20 @@ for line in report:
         grid[band] = [cells[5 * h:5 * h + 5] for h in range(24)]
 problems = []
 marked = 0
-for row, ra, rb in zip(rows, a, b):
+if len(rows) != 24 * len({k[0] for k in list(a) + list(b)}):
+    problems.append("the bands of the sides' grids")
+for row in rows:
     key = (row["band_m"], row["hour_utc"])
+    ra, rb = a.get(key, none), b.get(key, none)
     if (row["a_spots"], row["a_margin_db_mean"]) != (ra["spots"], ra["margin_db_mean"]) or \
        (row["b_spots"], row["b_margin_db_mean"]) != (rb["spots"], rb["margin_db_mean"]):
         problems.append("side cells %s" % (key,))
     both = int(ra["spots"]) >= 4 and int(rb["spots"]) >= 4
-    shown = grid[int(row["band_m"])][int(row["hour_utc"])]
-    shown = shown.rstrip()
+    # The text report has the report's nine bands.
+    shown = grid.get(int(row["band_m"]), [None] * 24)[int(row["hour_utc"])]
+    shown = shown.rstrip() if shown is not None else None
     if not both:
-        if row["diff_db"] or row["diff_db_se"] or shown.strip() != "-":
+        if row["diff_db"] or row["diff_db_se"] or (shown is not None and shown.strip() != "-"):
             problems.append("a difference without 4 spots a side %s" % (key,))
         continue
     diff = float(rb["margin_db_mean"]) - float(ra["margin_db_mean"])
@@ -55,7 +63,7 @@ for row, ra, rb in zip(rows, a, b):
     text = ("+%d" % whole if whole > 0 else "%d" % whole).rjust(4)
     mark = "*" if diff != 0 and abs(diff) >= 2 * se else " "
     marked += mark == "*"
-    if shown != (text + mark).rstrip():
+    if shown is not None and shown != (text + mark).rstrip():
         problems.append("report cell %s: %r, not %r" % (key, shown, text + mark))
 print(" ".join(problems[:3]) if problems else "agree %s" % ("with marks" if marked else "no marks"))
 PY
@@ -74,7 +82,8 @@ check "two years: cells against the plain scans" "agree with marks" \
 check "two years: each side's period" \
     "2023-01, days 1 to 31, from the library of months|2024-01, days 1 to 31, from the library of months" \
     "$(sed -n 's/^   \(.*from.*\)/\1/p' report.txt | paste -sd'|')"
-check "two years: the JSON's sides and differences" "216 2023-01 2024-01" \
+check "two years: the JSON's sides and differences, a cell for each of the CSV's" \
+    "$(($(wc -l <c.csv) - 1)) 2023-01 2024-01" \
     "$(python3 -c 'import json,sys; d=json.load(open("c.json")); print(len(d["difference"]), d["a"]["scope"]["period"][:7], d["b"]["scope"]["period"][:7])')"
 
 cd "$work/dat" || exit 1

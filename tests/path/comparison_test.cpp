@@ -114,3 +114,22 @@ TEST(ComparisonReportTest, TheGridShowsDifferencesAndMarks) {
               std::string::npos);
     EXPECT_EQ(report.find("its own"), std::string::npos);
 }
+
+// The exports list the bands a scan's exports list, those of either side's
+// spots after the nine: a difference on 60 m is not left out.
+TEST(ComparisonExportTest, EveryBandWithSpotsOnEitherSide) {
+    Comparison c;
+    c.a.settings = c.b.settings = withThreshold(-20);
+    const int sixty = AnswerBandRow(5); // 60 m's code, 5 MHz
+    const int six = AnswerBandRow(50);
+    c.a.grid.at(7, sixty) = CellOfMargins({1, 2, 3, 2}, c.a.settings);
+    c.b.grid.at(7, sixty) = CellOfMargins({11, 12, 13, 12}, c.b.settings);
+    c.b.grid.at(3, six) = CellOfMargins({4}, c.b.settings);
+    const std::string csv = ComparisonCsv(c);
+    EXPECT_NE(csv.find("\n60,7,4,2,4,12,10,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\n6,3,0,,1,4,,,"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("\n2,0,"), std::string::npos); // no spots on 2 m
+    const std::string json = ComparisonJson(c);
+    EXPECT_NE(json.find("{\"band_m\": 60, \"hour_utc\": 7, \"diff_db\": 10,"), std::string::npos)
+        << json;
+}

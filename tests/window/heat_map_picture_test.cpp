@@ -395,11 +395,11 @@ private slots:
         comparison.b.grid.at(2, kBand20m) = spread({-15, 25, -15, 25}); // +5, within chance
         comparison.a.grid.at(3, kBand20m) = spread({0, 0, 0});
         comparison.b.grid.at(3, kBand20m) = spread({5, 5, 5, 5});
-        const QImage picture = ComparePicture(comparison).image();
-        const auto corner = [&picture](int hour) {
+        const ComparePicture compared(comparison);
+        const QImage picture = compared.image();
+        const auto corner = [&](int hour) {
             return picture.pixelColor(
-                ComparePicture::cellRect(ComparePicture::Map::Difference, hour, kBand20m)
-                    .topLeft() +
+                compared.cellRect(ComparePicture::Map::Difference, hour, kBand20m).topLeft() +
                 QPoint(1, 1));
         };
         QCOMPARE(corner(1), ComparePicture::differenceColour(5));
