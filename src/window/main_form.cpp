@@ -81,7 +81,10 @@ TMainForm::TMainForm(WindowServices services, QWidget* parent)
                                      mapPicked(km2_ed, &TMainForm::km2_edExit, km);
                              }},
                             this);
-    MonthsForm->showStations = [this](const Stations& stations) { MapForm->setStations(stations); };
+    MonthsForm->showStations = [this](const Stations& stations, const PathSettings& scanned,
+                                      const std::string& scope) {
+        MapForm->setStations(stations, scanned, scope);
+    };
     InBttn->setFocus();
     // The focused button shows its focus frame from the start, not only
     // once a key has been pressed: the window is meant to be used by keys.
@@ -169,7 +172,7 @@ void TMainForm::ScanBttnClick() {
         answer.grid = grid_;
         services_.beep();
         ReportForm->showAnswer(answer, qtText(report), this);
-        MapForm->setStations(stations.stations());
+        MapForm->setStations(stations.stations(), settings_, ScopeText(settings_, answer.scope));
         // The report window shows the report already: a viewer that does
         // not start is no loss worth a word.
         services_.openInViewer(QString::fromLatin1(kReportFileName), [] {});

@@ -65,15 +65,34 @@ void MapCanvas::setView(MapView view) {
     refresh();
 }
 
-void MapCanvas::setStations(const Stations& stations) {
+void MapCanvas::setStations(const Stations& stations, const PathSettings& scanned,
+                            const std::string& scope) {
     stations_ = stations;
+    scanned_ = scanned;
+    scope_ = scope;
     refresh();
 }
 
+namespace {
+
+// Whether the stations of a scan of `scanned` belong to the path and days of
+// `now`: a locator or radius since changed makes them another path's.
+bool samePath(const PathSettings& now, const PathSettings& scanned) {
+    return now.stn1Lat == scanned.stn1Lat && now.stn1Lon == scanned.stn1Lon &&
+           now.km1 == scanned.km1 && now.stn2Lat == scanned.stn2Lat &&
+           now.stn2Lon == scanned.stn2Lon && now.km2 == scanned.km2 && now.daylo == scanned.daylo &&
+           now.dayhi == scanned.dayhi;
+}
+
+} // namespace
+
 void MapCanvas::refresh() {
-    const QString title = QString::fromLatin1(PathText(settings_));
-    picture_ = still_ ? std::make_unique<MapPicture>(settings_, stations_, title, *still_)
-                      : std::make_unique<MapPicture>(settings_, stations_, title, view_);
+    const bool scanned = !scope_.empty() && samePath(settings_, scanned_);
+    const Stations shown = scanned ? stations_ : Stations{};
+    const QString title =
+        QString::fromLatin1(PathText(settings_) + (scanned ? ", " + scope_ : std::string()));
+    picture_ = still_ ? std::make_unique<MapPicture>(settings_, shown, title, *still_)
+                      : std::make_unique<MapPicture>(settings_, shown, title, view_);
     drawn_ = QImage();
     update();
 }
@@ -254,8 +273,9 @@ void MapWindow::refresh() {
     canvas->refresh();
 }
 
-void MapWindow::setStations(const Stations& stations) {
-    canvas->setStations(stations);
+void MapWindow::setStations(const Stations& stations, const PathSettings& scanned,
+                            const std::string& scope) {
+    canvas->setStations(stations, scanned, scope);
 }
 
 void MapWindow::showHovered(std::optional<GeoPoint> point) {

@@ -39,7 +39,11 @@ public:
     MapCanvas(const PathSettings& settings, MapPicks picks, QWidget* parent);
 
     void setView(MapView view);
-    void setStations(const Stations& stations);
+    // The stations of a scan of the path `scanned` and the words that name
+    // its period and source; drawn, its period named in the title, while
+    // the fields keep that path and those days.
+    void setStations(const Stations& stations, const PathSettings& scanned,
+                     const std::string& scope);
     // The settings changed: draw again.
     void refresh();
 
@@ -74,6 +78,8 @@ private:
     MapPicks picks_;
     MapView view_ = MapView::Path;
     Stations stations_;
+    PathSettings scanned_; // the path and days the stations are of
+    std::string scope_;    // their period and source
     std::unique_ptr<MapPicture> picture_;
     // While a drag changes a radius the map stands still under the pointer,
     // which a zoom to the growing region would otherwise pull along.
@@ -100,8 +106,9 @@ public:
     void showMap();
     // The main window's settings changed: the map follows them.
     void refresh();
-    // The stations of the last scan's answer, drawn until the next.
-    void setStations(const Stations& stations);
+    // The stations of the last scan's answer (see MapCanvas::setStations).
+    void setStations(const Stations& stations, const PathSettings& scanned,
+                     const std::string& scope);
 
     MapCanvas* canvas;
     QCheckBox* worldBox; // "Whole world"

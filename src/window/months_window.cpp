@@ -447,10 +447,11 @@ void MonthsWindow::scanRange() {
                          : QStringLiteral(" (missing: ") +
                                qtText(MissingMonthsText(answer.missing)) + QLatin1Char(')')));
     services_.beep();
-    report_->showAnswer(ScanAnswer{settings, answer.totals(), answer.grid(), RangeScope(answer)},
-                        qtText(report), this);
+    const AnswerScope scope = RangeScope(answer);
+    report_->showAnswer(ScanAnswer{settings, answer.totals(), answer.grid(), scope}, qtText(report),
+                        this);
     if (showStations)
-        showStations(answer.stations().stations());
+        showStations(answer.stations().stations(), settings, ScopeText(settings, scope));
 }
 
 // The range from the chosen server's table (ScanServerRange), the status

@@ -47,7 +47,8 @@ public:
 
     // Told the stations of each range's answer the window shows, for the
     // map.
-    std::function<void(const Stations&)> showStations;
+    std::function<void(const Stations&, const PathSettings& scanned, const std::string& scope)>
+        showStations;
 
     // Lists the library afresh and shows the window beside the main window
     // (where the user left it, when it is open already), in front.

@@ -145,7 +145,17 @@ private slots:
         QCOMPARE(stations.tx[0].spots, int64_t{4});
         QCOMPARE(QString::fromStdString(stations.rx[0].locator), QString("JN18eu"));
         QCOMPARE(stations.rx[1].spots, int64_t{1});
+        QVERIFY2(form->MapForm->canvas->picture().title().endsWith(", month unknown, days 1 to 31, "
+                                                                   "from spotlane.dat"),
+                 qPrintable(form->MapForm->canvas->picture().title()));
         QCOMPARE(form->spots2_ed->text(), kBlankProgress);
+        // Another path in the fields: the stations were another path's.
+        form->km2_ed->setFocus();
+        form->km2_ed->setText("400");
+        QTest::keyClick(form->km2_ed, Qt::Key_Tab);
+        QVERIFY(form->MapForm->canvas->picture().stations().tx.empty());
+        QCOMPARE(form->MapForm->canvas->picture().title(),
+                 QString("EM89bt within 300 km <-> JN18eu within 400 km"));
     }
 
     void scanProgressShowsTheLastThousand_data() {
