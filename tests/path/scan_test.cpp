@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <random>
 #include <thread>
 
+#include "path/block_scan.h"
 #include "path/library_scan.h"
 #include "path/report.h"
 #include "path/scan.h"
@@ -381,4 +383,75 @@ TEST(ScanTest, ARangeScanShowsItsFinalCount) {
     EXPECT_EQ(answer.recordsRead(), 9000);
     ASSERT_GE(progress.texts.size(), 2U);
     EXPECT_EQ(progress.texts.back(), "9k  6"); // the last record of the latest month
+}
+
+// Months longer than the part a thread takes, scanned on every core: the
+// range's answer is the sum of each month's records wherever the parts were
+// cut, and the last progress dates the range's last record.
+TEST(ScanTest, ARangeScanSumsEachMonthOverItsParts) {
+    TempDir dir;
+    std::vector<LibraryMonth> library;
+    const PathSettings settings = StartupSettings('.');
+    std::vector<MonthGrid> expected;
+    std::mt19937 random(5);
+    const int bands[] = {1, 3, 7, 10, 14, 18, 21, 24, 28, 50};
+    for (int m = 1; m <= 2; ++m) {
+        const YearMonth month{2024, m};
+        std::vector<SpotRecord> records;
+        // 2.5 and 1.5 times a part (four blocks of the scan), so that parts
+        // of both months are under way at once.
+        const std::size_t count = (m == 1 ? 10 : 6) * kScanBlockRecords + 777;
+        for (std::size_t i = 0; i < count; ++i) {
+            SpotRecord r = random() % 3 == 0 ? kOther : kMatch;
+            r.day = static_cast<int8_t>(1 + random() % 28);
+            r.hour = static_cast<int8_t>(random() % 24);
+            r.band = static_cast<int8_t>(bands[random() % std::size(bands)]);
+            r.snr = static_cast<int8_t>(static_cast<int>(random() % 60) - 40);
+            records.push_back(r);
+        }
+        records.back().day = static_cast<int8_t>(20 + m);
+        MonthGrid whole{month, static_cast<int64_t>(count), 0, {}, {}};
+        SpotEvaluator(settings, false)
+            .evaluate(records.data(), records.size(), whole.grid, whole.matchCount,
+                      &whole.stations);
+        expected.push_back(whole);
+        SpotFileWriter writer = SpotFileWriter::create(dir.file(MonthFileName(month)));
+        writer.write(records.data(), records.size());
+        writer.close();
+        library.push_back({month,
+                           static_cast<int64_t>(count),
+                           1,
+                           28,
+                           "2024-07-01T00:00:00Z",
+                           MonthFileName(month),
+                           {"made.csv"}});
+    }
+    WriteLibrary(dir.path(), library);
+    RecordingProgress progress;
+    const RangeAnswer answer = ScanLibrary(dir.path(), settings, {2024, 1}, {2024, 2}, progress);
+    ASSERT_EQ(answer.months.size(), 2U);
+    for (std::size_t m = 0; m < 2; ++m) {
+        EXPECT_EQ(answer.months[m].recordsRead, expected[m].recordsRead) << m;
+        EXPECT_EQ(answer.months[m].matchCount, expected[m].matchCount) << m;
+        for (int hour = 0; hour < kHourCount; ++hour)
+            for (int band = 1; band <= kBandCount; ++band) {
+                const PathCell& got = answer.months[m].grid.at(hour, band);
+                const PathCell& want = expected[m].grid.at(hour, band);
+                ASSERT_EQ(got.count, want.count) << m << " " << hour << " " << band;
+                ASSERT_EQ(got.sum, want.sum) << m << " " << hour << " " << band;
+                ASSERT_EQ(got.snrSquares, want.snrSquares) << m << " " << hour << " " << band;
+            }
+        const Stations got = answer.months[m].stations.stations();
+        const Stations want = expected[m].stations.stations();
+        for (const auto& [gotSide, wantSide] :
+             {std::pair{&got.tx, &want.tx}, std::pair{&got.rx, &want.rx}}) {
+            ASSERT_EQ(gotSide->size(), wantSide->size()) << m;
+            for (std::size_t i = 0; i < gotSide->size(); ++i) {
+                EXPECT_EQ((*gotSide)[i].locator, (*wantSide)[i].locator) << m << " " << i;
+                EXPECT_EQ((*gotSide)[i].spots, (*wantSide)[i].spots) << m << " " << i;
+            }
+        }
+    }
+    EXPECT_EQ(progress.texts.back(),
+              ProgressText(answer.recordsRead() / 1000, 22)); // the last record of February
 }
