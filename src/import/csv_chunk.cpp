@@ -46,44 +46,85 @@ CsvChunk::CsvChunk(std::size_t size)
 
 // Fills the chunk as far as the data goes: only the end of the data (or a
 // failed read) leaves it short.
-void CsvChunk::read(ByteSource& source, const CsvChunk* previous) {
+void CsvChunk::read(ByteSource& source) {
     filled_ = ReadAsFarAsItGoes(source, bytes_.get(), size_, failure_);
+    findLineFeeds();
+}
+
+void CsvChunk::readAt(OffsetReader& reader, uint64_t offset) {
+    failure_ = nullptr;
+    try {
+        filled_ = reader.readAt(offset, bytes_.get(), size_);
+    } catch (...) {
+        failure_ = std::current_exception();
+        // A read one after another would have handed out the bytes before
+        // the failing place first: the longest start that can be read.
+        std::size_t readable = 0;
+        std::size_t unreadable = size_;
+        while (unreadable - readable > 1) {
+            const std::size_t middle = readable + (unreadable - readable) / 2;
+            try {
+                if (reader.readAt(offset, bytes_.get(), middle) < middle)
+                    unreadable = middle; // the data ends before: as good as a failure here
+                else
+                    readable = middle;
+            } catch (...) {
+                unreadable = middle;
+            }
+        }
+        filled_ = readable > 0 ? reader.readAt(offset, bytes_.get(), readable) : 0;
+    }
+    findLineFeeds();
+}
+
+void CsvChunk::findLineFeeds() {
     last_ = filled_ < size_;
-    stage_ = Stage::FirstLine;
+    stage_ = Stage::Start;
     // Most archives hold none; their lines are then scanned for two kinds
     // of byte instead of three.
     anyCarriageReturn_ = std::memchr(bytes_.get(), '\r', filled_) != nullptr;
-    carriedIn_ = previous != nullptr ? previous->carriedOut_ : PartialLine();
     const char* begin = bytes_.get();
     const char* end = begin + filled_;
+    carriedOut_ = PartialLine();
     const auto* first = static_cast<const char*>(std::memchr(begin, '\n', filled_));
     if (first == nullptr) {
         // The whole chunk is the middle of a line.
         firstLineFeed_ = lastLineFeed_ = filled_;
-        carriedOut_ = carriedIn_;
-        carriedOut_.take(begin, end);
         return;
     }
     firstLineFeed_ = static_cast<std::size_t>(first - begin);
     lastLineFeed_ =
         static_cast<std::size_t>(static_cast<const char*>(memrchr(begin, '\n', filled_)) - begin);
-    carriedOut_ = PartialLine();
     carriedOut_.take(begin + lastLineFeed_ + 1, end);
 }
 
-bool CsvChunk::nextLine() {
-    if (stage_ == Stage::FirstLine && firstLineFeed_ < filled_) {
-        // The line the chunk before left unfinished ends here.
-        PartialLine first = carriedIn_;
-        first.take(bytes_.get(), bytes_.get() + firstLineFeed_);
-        first.splitInto(storage_, split_);
-        next_ = firstLineFeed_ + 1;
-        if (next_ <= lastLineFeed_)
-            seek(next_);
-        stage_ = Stage::MoreLines;
-        return true;
+const LineSplit* CsvChunk::firstLine(PartialLine& carried) {
+    const char* begin = bytes_.get();
+    if (firstLineFeed_ == filled_) {
+        carried.take(begin, begin + filled_);
+        // The data ends in the line the chunks before began: its last line,
+        // unless a failed read cut it.
+        if (!last_ || failure_ || !carried.started())
+            return nullptr;
+        carried.splitInto(firstStorage_, firstSplit_);
+        carried = PartialLine();
+        return &firstSplit_;
     }
-    if (stage_ == Stage::MoreLines && next_ <= lastLineFeed_) {
+    carried.take(begin, begin + firstLineFeed_);
+    carried.splitInto(firstStorage_, firstSplit_);
+    carried = carriedOut_;
+    return &firstSplit_;
+}
+
+bool CsvChunk::nextLine() {
+    const bool anyLineFeed = firstLineFeed_ < filled_;
+    if (stage_ == Stage::Start) {
+        stage_ = Stage::MoreLines;
+        next_ = firstLineFeed_ + 1;
+        if (anyLineFeed && next_ <= lastLineFeed_)
+            seek(next_);
+    }
+    if (stage_ == Stage::MoreLines && anyLineFeed && next_ <= lastLineFeed_) {
         next_ = splitLine(next_);
         return true;
     }
@@ -92,7 +133,8 @@ bool CsvChunk::nextLine() {
     stage_ = Stage::Done;
     if (failure_)
         std::rethrow_exception(failure_);
-    if (last_ && carriedOut_.started()) {
+    // The data's last line, where it starts after a line feed of this chunk.
+    if (last_ && anyLineFeed && carriedOut_.started()) {
         carriedOut_.splitInto(storage_, split_);
         return true;
     }

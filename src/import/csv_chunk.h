@@ -46,32 +46,48 @@ private:
 };
 
 // One piece of a CSV file read whole (`size` bytes, fewer only where the data
-// ends), and the lines that end in it. Chunks are read one after another, each
-// taking over the line the one before left unfinished, so that their lines
-// can then be split on several threads at once, each chunk on its own: every
-// line feed ends a line, carriage returns vanish wherever they stand, and
-// the bytes after the last line feed of the data make a last line.
+// ends), and the lines that end in it. Chunks can be read and split on
+// several threads at once, each on its own: every line feed ends a line,
+// carriage returns vanish wherever they stand, and the bytes after the last
+// line feed of the data make a last line. Only a chunk's first line, which
+// the chunks before it began, waits for them: the thread that hands the
+// chunks on in order completes it (firstLine).
 class CsvChunk {
 public:
     explicit CsvChunk(std::size_t size);
 
-    // Reads the chunk of `source` that follows `previous` (nullptr: the first).
-    // `previous` must not change meanwhile; it may be split at the same time.
-    // A failed read is kept for nextLine: the bytes before it count.
-    void read(ByteSource& source, const CsvChunk* previous);
+    // Reads the next chunk of `source`, which chunks are read from one after
+    // another. A failed read is kept for nextLine: the bytes before it count.
+    void read(ByteSource& source);
+    // Reads the chunk `offset` bytes after the data's start through `reader`,
+    // at the same time as other chunks of the same data. A failed read is kept
+    // as by read: the bytes that can be read before it count.
+    void readAt(OffsetReader& reader, uint64_t offset);
     // True when the data ended in this chunk, or a read failed.
     bool last() const { return last_; }
 
-    // Moves to the chunk's next line: each line that ends in the chunk, in
-    // order, then the data's last line if it ends without a line feed. False
-    // when there is none left. After the last line, rethrows the read
-    // failure, if any: the unfinished line it cut is lost.
+    // In the order of the chunks: the chunk's first line, the line `carried`
+    // began (what the chunks before left unfinished) completed by the bytes
+    // up to the chunk's first line feed, or by all of them where the data
+    // ends in the chunk without one. nullptr where no line ends in the chunk.
+    // `carried` becomes the line the chunk leaves unfinished. The split is
+    // valid until the next call; nextLine may be called before or after.
+    const LineSplit* firstLine(PartialLine& carried);
+
+    // Moves to the chunk's next line after its first: each line that ends in
+    // the chunk, in order, then the data's last line if it starts in the
+    // chunk and ends without a line feed. False when there is none left.
+    // After the last line, rethrows the read failure, if any: the
+    // unfinished line it cut is lost.
     bool nextLine();
     // The line nextLine moved to; valid until the next call.
     const LineSplit& line() const { return split_; }
 
 private:
-    enum class Stage { FirstLine, MoreLines, Done };
+    enum class Stage { Start, MoreLines, Done };
+
+    // After the bytes have been read: where the lines end.
+    void findLineFeeds();
 
     // Splits the complete line at `pos` (up to lastLineFeed_), where the
     // scan stands, into split_; returns the position after its line feed.
@@ -89,8 +105,7 @@ private:
     std::size_t filled_ = 0;
     bool last_ = false;
     std::exception_ptr failure_;    // the read after filled_ bytes failed
-    PartialLine carriedIn_;         // the line that the chunk before left unfinished
-    PartialLine carriedOut_;        // the line this chunk leaves unfinished
+    PartialLine carriedOut_;        // the line this chunk leaves unfinished, if a line ends in it
     std::size_t firstLineFeed_ = 0; // positions in bytes_; equal to filled_: none
     std::size_t lastLineFeed_ = 0;
     bool anyCarriageReturn_ = false;
@@ -104,4 +119,6 @@ private:
     uint64_t carriageReturnBits_ = 0;
     LineSplit split_;
     std::string storage_; // the tail of a line gathered from pieces
+    LineSplit firstSplit_;
+    std::string firstStorage_;
 };

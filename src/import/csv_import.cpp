@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/thread_priority.h"
@@ -46,25 +48,42 @@ public:
         : out_(out), progress_(progress), recordBuffer_(recordBuffer) {}
 
     // Converts the chunk's remaining lines into records right where the file
-    // takes them, each starting as a copy of the one before: built in place,
-    // a record is never copied again straight after its fields were stored
-    // one by one, which would cost the processor a wait. `recordBuffer` is
-    // the record before the first and ends as the last (or as the failing
-    // line left it). With `months`, tells it the line of each record made.
+    // takes them (convertLines).
     void convertRest(CsvChunk& chunk, CsvLineConverter& converter, SpotRecord& recordBuffer,
                      LineMonths* months) {
+        convertLines([&chunk] { return chunk.nextLine() ? &chunk.line() : nullptr; }, converter,
+                     recordBuffer, months);
+    }
+    // The one line a chunk's first line is.
+    void convertLine(const LineSplit& line, CsvLineConverter& converter, SpotRecord& recordBuffer,
+                     LineMonths* months) {
+        const LineSplit* next = &line;
+        convertLines([&next] { return std::exchange(next, nullptr); }, converter, recordBuffer,
+                     months);
+    }
+
+    // Converts the lines `next` gives (nullptr: no more) into records right
+    // where the file takes them, each starting as a copy of the one before:
+    // built in place, a record is never copied again straight after its
+    // fields were stored one by one, which would cost the processor a wait.
+    // `recordBuffer` is the record before the first and ends as the last (or
+    // as the failing line left it). With `months`, tells it the line of each
+    // record made.
+    template <class NextLine>
+    void convertLines(NextLine next, CsvLineConverter& converter, SpotRecord& recordBuffer,
+                      LineMonths* months) {
         // The record the buffer holds by now: the last one built, complete or
         // cut short by a failure.
         const SpotRecord* last = &recordBuffer;
         try {
-            while (chunk.nextLine()) {
+            while (const LineSplit* line = next()) {
                 SpotRecord& record = out_.slot();
                 record = *last;
                 last = &record;
-                converter.convertLine(chunk.line(), record);
+                converter.convertLine(*line, record);
                 out_.append();
                 if (months != nullptr)
-                    months->addLine(chunk.line());
+                    months->addLine(*line);
                 if (++batchCount_ == kRecordsPerProgress)
                     thousandDone(record);
             }
@@ -150,23 +169,26 @@ void describeFailure(AppError& failure, SpotFileWriter& out, uint64_t verifiedRe
                             : std::to_string(out.written()) + " spots kept, " + upTo);
 }
 
-// The conversion's chunks on their way to the record file. Chunks are read
-// one after another in file order, each by the thread that then converts it,
-// so that a pipe reads as a file does. Whichever of the two threads is free
-// reads and converts the next chunk, so that neither waits for the other
-// while there is work, whatever a chunk costs either of them. The calling
-// thread hands the chunks to the file in order, with the progress texts: the
-// chunk to be written next it converts straight into the file; any other goes
-// into records of its own (ChunkRecords), completed once the record before
-// them is known. A chunk of lines far shorter than an archive's may not fit
-// there; the calling thread converts the rest when it writes the chunk. The
-// months of the lines, where they are asked for, go the same way: a chunk's
-// into its slot, appended to the others' as the chunk is written.
+// The conversion's chunks on their way to the record file. Whichever thread
+// is free reads and converts the next chunk, so that none waits for another
+// while there is work, whatever a chunk costs each of them. A file that can
+// be read at offsets is read by all of them at once, each its own chunk;
+// other data (a pipe, a decompressor) one chunk after another, so that a
+// pipe reads as a file does. The calling thread hands the chunks to the file
+// in order, with the progress texts: it completes each chunk's first line,
+// which the chunks before it began; the chunk to be written next it converts
+// straight into the file; any other goes into records of its own
+// (ChunkRecords), completed once the record before them is known. A chunk of
+// lines far shorter than an archive's may not fit there; the calling thread
+// converts the rest when it writes the chunk. The months of the lines, where
+// they are asked for, go the same way: a chunk's into its slot, appended to
+// the others' as the chunk is written.
 class ChunkPipeline {
 public:
     ChunkPipeline(ByteSource& csv, RecordOutput& output, SpotRecord& recordBuffer,
                   LineMonths* months, std::size_t chunkSize)
-        : csv_(csv), output_(output), recordBuffer_(recordBuffer), months_(months) {
+        : csv_(csv), offsetReader_(csv.offsetReader()), output_(output),
+          recordBuffer_(recordBuffer), months_(months), chunkSize_(chunkSize) {
         const std::size_t capacity = chunkSize / kBytesPerStoredRecord + 1;
         for (Slot& slot : slots_) {
             slot.chunk = std::make_unique<CsvChunk>(chunkSize);
@@ -177,19 +199,24 @@ public:
     // On the calling thread, until every chunk is in the file or the first
     // failure in the order of the lines.
     void run() {
-        // Declared after everything its job uses: leaving early, its
-        // destructor waits for the job at hand, which the stopper ends.
-        WorkerThread helper;
+        // Declared after everything their jobs use: leaving early, their
+        // destructors wait for the jobs at hand, which the stopper ends.
+        std::vector<std::unique_ptr<WorkerThread>> helpers;
         const Stopper stopper(*this);
-        bool helped = false;
+        const unsigned wanted = HelpersWanted(csv_);
         for (;;) {
             if (writeNext())
                 continue;
             if (const std::optional<uint64_t> index = take(true)) {
-                // A CSV of one chunk starts no thread.
-                if (!helped && !ended() && helper.inBackground()) {
-                    helped = true;
-                    helper.start([this] { help(); });
+                // One more helper at each chunk the calling thread reads
+                // itself: a CSV of one chunk starts no thread, a short one
+                // few.
+                if (helpers.size() < wanted && !ended()) {
+                    auto helper = std::make_unique<WorkerThread>();
+                    if (helper->inBackground()) {
+                        helper->start([this] { help(); });
+                        helpers.push_back(std::move(helper));
+                    }
                 }
                 convert(*index, myConverter_, true);
                 continue;
@@ -197,8 +224,8 @@ public:
             if (!waitForWork())
                 break;
         }
-        if (helped)
-            helper.wait();
+        for (const auto& helper : helpers)
+            helper->wait();
     }
 
 private:
@@ -208,13 +235,31 @@ private:
         LineMonths months;      // of the records' lines, when the import tells months
         bool converted = false; // into `records`, ready to be written
     };
-    // Chunks under way at once: one being read, one converted by each
+    // Chunks under way at once: one being read and one converted by each
     // thread, and some slack for a thread that the system holds up (some
     // 4 MiB of the CSV, about 10 ms of work for one thread).
     static constexpr uint64_t kSlots = 32;
     static constexpr uint64_t kNoEnd = UINT64_MAX;
 
-    // Ends the helper's work when the calling thread leaves, early or not.
+    // The threads that convert beside the calling one. Each further core
+    // converts about as much as the first, until the calling thread, which
+    // hands every record to the file, has no time left (the file's own
+    // thread writes them out on another core): the generated month took
+    // 0.45 s with one helper, 0.28 s with three and 0.25 s with seven to
+    // nine, the same with more, on 15 cores. Where a decompressor's thread
+    // sets the pace, the helpers share the cores left to it with the
+    // inflater's own helpers: one until there are many (on 15 cores, beside
+    // seven of those, three took the .csv.gz import from 0.71 to 0.58 s; on
+    // eight more than one made it slower).
+    static unsigned HelpersWanted(const ByteSource& csv) {
+        const unsigned cores = UsableCores();
+        if (csv.producedAhead())
+            return std::max(1u, cores / 5);
+        return std::clamp(cores > 2 ? cores - 2 : 1, 1u, kMaxHelpers);
+    }
+    static constexpr unsigned kMaxHelpers = 8;
+
+    // Ends the helpers' work when the calling thread leaves, early or not.
     class Stopper {
     public:
         explicit Stopper(ChunkPipeline& pipeline) : pipeline_(pipeline) {}
@@ -234,16 +279,19 @@ private:
 
     Slot& slotOf(uint64_t index) { return slots_[index % kSlots]; }
 
-    // Under the lock: whether the next chunk can be read now.
+    // Under the lock: whether the next chunk can be read now. A file read
+    // at offsets takes any number of reads at once.
     bool canTake() const {
         return !reading_ && end_ == kNoEnd && !stopped_ && taken_ - written_ < kSlots;
     }
-    // Under the lock: whether the helper may read the next chunk now. Where
+    // Under the lock: whether a helper may read the next chunk now. Where
     // one thread keeps up with the data's producer (a decompressor on a
-    // thread of its own), a second would only take that thread's core.
+    // thread of its own), another would only take that thread's core.
     bool helperCanTake() const { return helpWanted_ && canTake(); }
     bool allWritten() const { return end_ != kNoEnd && written_ > end_; }
-    bool nextConverted() { return written_ < taken_ && slotOf(written_).converted; }
+    bool nextConverted() {
+        return written_ < taken_ && written_ <= end_ && slotOf(written_).converted;
+    }
     // Under the lock: whether the calling thread, or a helper, has waited
     // long enough.
     bool callerMayGoOn() { return allWritten() || nextConverted() || canTake(); }
@@ -252,17 +300,24 @@ private:
     // Under the lock, after a change: which of the threads asleep it lets
     // go on. Only those are woken: a thread woken to find nothing to do
     // costs its waker a system call, and on a virtual machine a message to
-    // another processor, some tens of microseconds, at every chunk.
+    // another processor, some tens of microseconds, at every chunk. At the
+    // end every helper is woken, to leave.
     struct Wake {
         bool caller = false;
         bool helper = false;
+        bool allHelpers = false;
     };
-    Wake wakeFor() { return {callerWaits_ && callerMayGoOn(), helperWaits_ && helperMayGoOn()}; }
+    Wake wakeFor() {
+        const bool helper = helpersWaiting_ > 0 && helperMayGoOn();
+        return {callerWaits_ && callerMayGoOn(), helper, helper && (stopped_ || end_ != kNoEnd)};
+    }
     // Outside the lock.
     void wake(Wake wake) {
         if (wake.caller)
             callerWork_.notify_one();
-        if (wake.helper)
+        if (wake.allHelpers)
+            helperWork_.notify_all();
+        else if (wake.helper)
             helperWork_.notify_one();
     }
     bool ended() {
@@ -273,21 +328,30 @@ private:
     // Reads the next chunk, if it can be read now; returns its number.
     std::optional<uint64_t> take(bool calling) {
         uint64_t index = 0;
+        Wake woken;
         {
             const std::lock_guard lock(mutex_);
             if (!(calling ? canTake() : helperCanTake()))
                 return std::nullopt;
             index = taken_++;
-            reading_ = true;
+            // Reads one after another hold the next back until this one is in.
+            reading_ = offsetReader_ == nullptr;
+            // Reads at offsets: the next one may start at once.
+            woken = wakeFor();
         }
+        wake(woken);
         CsvChunk& chunk = *slotOf(index).chunk;
-        chunk.read(csv_, index == 0 ? nullptr : slotOf(index - 1).chunk.get());
-        Wake woken;
+        if (offsetReader_ != nullptr)
+            chunk.readAt(*offsetReader_, index * chunkSize_);
+        else
+            chunk.read(csv_);
         {
             const std::lock_guard lock(mutex_);
             reading_ = false;
+            // Chunks read at once may end out of order; the data ends in the
+            // first. Those taken after it are never written.
             if (chunk.last())
-                end_ = index;
+                end_ = std::min(end_, index);
             // Checked after each read, by the data's producer's measure.
             helpWanted_ = csv_.backlogged();
             woken = wakeFor();
@@ -306,6 +370,8 @@ private:
             next = written_ == index;
         }
         if (next) {
+            if (const LineSplit* first = slot.chunk->firstLine(carried_))
+                output_.convertLine(*first, converter, recordBuffer_, months_);
             output_.convertRest(*slot.chunk, converter, recordBuffer_, months_);
             markWritten();
             return;
@@ -328,11 +394,14 @@ private:
                 return false;
         }
         Slot& slot = slotOf(written_);
+        // Its first line comes before the lines converted ahead.
+        if (const LineSplit* first = slot.chunk->firstLine(carried_))
+            output_.convertLine(*first, myConverter_, recordBuffer_, months_);
         if (months_ != nullptr)
             months_->append(slot.months);
         slot.records->commit(recordBuffer_, output_);
-        // The helper reads no chunk into this slot before the lines left
-        // over have been converted.
+        // No chunk is read into this slot before the lines left over have
+        // been converted.
         if (slot.records->full())
             output_.convertRest(*slot.chunk, myConverter_, recordBuffer_, months_);
         {
@@ -363,11 +432,11 @@ private:
         return !allWritten();
     }
 
-    // The helper: reads and converts chunks until none is left to read or
+    // A helper: reads and converts chunks until none is left to read or
     // the calling thread has stopped. Where the data comes from a thread of
-    // its own, that thread sets the pace: the helper only takes chunks while
-    // it is ahead, and runs at the lowest priority, so that it never holds
-    // that thread up waiting for a core.
+    // its own, that thread sets the pace: the helpers only take chunks
+    // while it is ahead, and run at the lowest priority, so that they never
+    // hold that thread up waiting for a core.
     void help() {
         if (csv_.producedAhead())
             GiveWayToOtherThreads();
@@ -378,31 +447,36 @@ private:
                 continue;
             }
             std::unique_lock lock(mutex_);
-            helperWaits_ = true;
+            ++helpersWaiting_;
             helperWork_.wait(lock, [this] { return helperMayGoOn(); });
-            helperWaits_ = false;
+            --helpersWaiting_;
             if (!helperCanTake())
                 return;
         }
     }
 
     ByteSource& csv_;
+    // The data read at offsets, by every thread at once; nullptr: one read
+    // after another.
+    const std::unique_ptr<OffsetReader> offsetReader_;
     RecordOutput& output_;
     SpotRecord& recordBuffer_;
     LineMonths* months_;
+    const std::size_t chunkSize_;
     CsvLineConverter myConverter_; // the calling thread's
+    PartialLine carried_;          // the calling thread's: the line the chunks written left
     Slot slots_[kSlots];
     std::mutex mutex_;
     std::condition_variable callerWork_; // the calling thread waits on it
-    std::condition_variable helperWork_; // the helper waits on it
+    std::condition_variable helperWork_; // the helpers wait on it
     // Guarded by mutex_:
     uint64_t taken_ = 0;    // chunks read or being read
     uint64_t written_ = 0;  // chunks whose records the file has
     uint64_t end_ = kNoEnd; // the number of the last chunk, once read
-    bool reading_ = false;
+    bool reading_ = false;  // a read one after another is under way
     bool stopped_ = false;
-    bool callerWaits_ = false; // asleep in waitForWork
-    bool helperWaits_ = false; // asleep in help
+    bool callerWaits_ = false;    // asleep in waitForWork
+    unsigned helpersWaiting_ = 0; // asleep in help
     bool helpWanted_ = true;
 };
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "input/byte_source.h"
@@ -51,6 +52,8 @@ public:
     }
     bool backlogged() const override { return source_.backlogged(); }
     bool producedAhead() const override { return source_.producedAhead(); }
+    // The head's bytes are the data's own, read again at their offsets.
+    std::unique_ptr<OffsetReader> offsetReader() override { return source_.offsetReader(); }
 
     // The first bytes, once read (readHead).
     const std::string& head() const { return head_; }

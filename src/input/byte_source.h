@@ -11,6 +11,17 @@
 
 class CrcChecks;
 
+// The data read at any offset, from any thread, as long as the reader lives:
+// whatever becomes of the source it came from (a file closed once it has
+// been read to its end, its descriptor's number given to the next file).
+class OffsetReader {
+public:
+    virtual ~OffsetReader() = default;
+    // Up to `size` bytes from `offset` bytes after the data's start, fewer
+    // only at its end. Read errors throw the file's message.
+    virtual std::size_t readAt(uint64_t offset, void* data, std::size_t size) = 0;
+};
+
 // Where the import takes the CSV's bytes from: the file itself, or a
 // decompressor in front of it. The conversion reads it in large pieces, one
 // thread after another (never two at once).
@@ -48,6 +59,12 @@ public:
     // data has no checks: 0.
     virtual uint64_t verifiedEnd() const { return 0; }
 
+    // A reader of the data at any offset from its start, for other threads,
+    // giving the very bytes readSome gives, or nullptr where the data cannot
+    // be read so (a pipe, a decompressor). The data's start is where its
+    // first readSome started, whatever has been read since.
+    virtual std::unique_ptr<OffsetReader> offsetReader() { return nullptr; }
+
     // A source that checks its data's CRC-32 leaves the checks to `checks`
     // from now on and says so; nullptr takes them back. Only before the
     // first read. Plain data has none to leave.
@@ -79,17 +96,6 @@ std::size_t ReadAsFarAsItGoes(Source& source, char* data, std::size_t size,
     return filled;
 }
 
-// The data read at any offset, from any thread, as long as the reader lives:
-// whatever becomes of the source it came from (a file closed once it has
-// been read to its end, its descriptor's number given to the next file).
-class OffsetReader {
-public:
-    virtual ~OffsetReader() = default;
-    // Up to `size` bytes from `offset` bytes after the data's start, fewer
-    // only at its end. Read errors throw the file's message.
-    virtual std::size_t readAt(uint64_t offset, void* data, std::size_t size) = 0;
-};
-
 // A ByteSource that may be read again from an earlier place: a zip archive
 // without a ".csv" member goes back to its first member.
 class RewindableSource : public ByteSource {
@@ -97,10 +103,6 @@ public:
     // Reads on from `offset` bytes after the data's start; false when the
     // data cannot be read again (a pipe, a terminal). Read errors as readSome.
     virtual bool rewind(uint64_t offset) = 0;
-
-    // A reader of the data at any offset, for other threads, or nullptr
-    // where the data cannot be read so (a pipe).
-    virtual std::unique_ptr<OffsetReader> offsetReader() { return nullptr; }
 };
 
 // The open CSV file as a ByteSource. Its first bytes can be looked at before

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,28 +23,36 @@ struct Split {
     bool operator==(const Split&) const = default;
 };
 
-// Chunks of `chunkSize` read one after another, alternating between two
-// chunk objects as the importer does, each split after the next is read.
-std::vector<Split> splitInChunks(const std::string& path, std::size_t chunkSize) {
+// How the chunks are read: one after another, or each at its offset.
+enum class Reading { InOrder, AtOffsets };
+
+// Chunks of `chunkSize` read as the importer does, each split on its own
+// (every chunk read before any is split, as other threads might), their
+// first lines completed in order.
+std::vector<Split> splitInChunks(const std::string& path, std::size_t chunkSize, Reading reading) {
     FileHandle file = FileHandle::open(path, O_RDONLY);
     FileSource source(file);
-    CsvChunk chunks[2] = {CsvChunk(chunkSize), CsvChunk(chunkSize)};
+    const std::unique_ptr<OffsetReader> reader = source.offsetReader();
+    std::vector<std::unique_ptr<CsvChunk>> chunks;
+    do {
+        chunks.push_back(std::make_unique<CsvChunk>(chunkSize));
+        if (reading == Reading::AtOffsets)
+            chunks.back()->readAt(*reader, (chunks.size() - 1) * chunkSize);
+        else
+            chunks.back()->read(source);
+    } while (!chunks.back()->last());
     std::vector<Split> lines;
-    const auto collect = [&lines](CsvChunk& chunk) {
-        while (chunk.nextLine()) {
-            const LineSplit& s = chunk.line();
-            lines.push_back({s.hasComma, std::string(s.tail), {s.commas, s.commas + s.commaCount}});
-        }
+    const auto collect = [&lines](const LineSplit& s) {
+        lines.push_back({s.hasComma, std::string(s.tail), {s.commas, s.commas + s.commaCount}});
     };
-    chunks[0].read(source, nullptr);
-    for (int current = 0;; current = 1 - current) {
-        const bool last = chunks[current].last();
-        if (!last)
-            chunks[1 - current].read(source, &chunks[current]);
-        collect(chunks[current]);
-        if (last)
-            return lines;
+    PartialLine carried;
+    for (const auto& chunk : chunks) {
+        if (const LineSplit* first = chunk->firstLine(carried))
+            collect(*first);
+        while (chunk->nextLine())
+            collect(chunk->line());
     }
+    return lines;
 }
 
 // The plain reading: the text after the first comma, cut to 999 characters,
@@ -82,12 +91,14 @@ TEST(CsvChunkTest, SplitLinesEqualThePlainReadingAtAnyChunkSize) {
     for (const std::string& content : contents) {
         const std::string path = dir.write("split.csv", content);
         const std::vector<Split> expected = expectedSplits(content);
-        for (const std::size_t chunkSize : {1, 2, 7, 64, 1000, 16384, 1 << 20}) {
-            const std::vector<Split> actual = splitInChunks(path, chunkSize);
-            ASSERT_EQ(actual.size(), expected.size()) << "chunk size " << chunkSize;
-            for (std::size_t i = 0; i < expected.size(); ++i)
-                ASSERT_EQ(actual[i], expected[i]) << "line " << i << ", chunk size " << chunkSize;
-        }
+        for (const std::size_t chunkSize : {1, 2, 7, 64, 1000, 16384, 1 << 20})
+            for (const Reading reading : {Reading::InOrder, Reading::AtOffsets}) {
+                const std::vector<Split> actual = splitInChunks(path, chunkSize, reading);
+                ASSERT_EQ(actual.size(), expected.size()) << "chunk size " << chunkSize;
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ(actual[i], expected[i])
+                        << "line " << i << ", chunk size " << chunkSize;
+            }
     }
 }
 
@@ -97,7 +108,7 @@ TEST(CsvChunkTest, AReadFailureComesAfterTheLinesBeforeIt) {
     FileHandle folder = FileHandle::open(dir.path().string(), O_RDONLY);
     FileSource source(folder);
     CsvChunk chunk(4096);
-    chunk.read(source, nullptr);
+    chunk.read(source);
     EXPECT_TRUE(chunk.last());
     EXPECT_EQ(MessageOf([&] { chunk.nextLine(); }), "File access denied");
     EXPECT_FALSE(chunk.nextLine());

@@ -21,6 +21,7 @@
 #include "import/archive_shape.h"
 #include "import/csv_import.h"
 #include "import/spot_time.h"
+#include "support/compressed_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -103,7 +104,22 @@ Outcome referenceImport(const std::string& csv, SpotRecord record) {
 // that lines, their fields and failures meet chunk edges everywhere.
 constexpr std::size_t kChunkSizes[] = {0 /* the command's own */, 1000, 65536};
 
-Outcome realImport(const std::string& csv, SpotRecord record, std::size_t chunkSize) {
+// The same bytes as a source that can only be read one piece after another,
+// as a pipe or a decompressor is: the file read at offsets by every thread
+// at once, and the reading in order, must agree.
+class InOrderOnly final : public ByteSource {
+public:
+    explicit InOrderOnly(ByteSource& source) : source_(source) {}
+    std::size_t readSome(void* data, std::size_t size) override {
+        return source_.readSome(data, size);
+    }
+
+private:
+    ByteSource& source_;
+};
+
+Outcome realImport(const std::string& csv, SpotRecord record, std::size_t chunkSize,
+                   bool inOrder = false) {
     TempDir dir;
     const std::string path = dir.write("month.csv", csv);
     NullProgress progress;
@@ -114,7 +130,9 @@ Outcome realImport(const std::string& csv, SpotRecord record, std::size_t chunkS
             RunImport(path, dir.path(), record, reader, progress);
         } else {
             FileHandle file = FileHandle::open(path, O_RDONLY);
-            FileSource source(file);
+            FileSource fileSource(file);
+            InOrderOnly inOrderSource(fileSource);
+            ByteSource& source = inOrder ? static_cast<ByteSource&>(inOrderSource) : fileSource;
             SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
             ConvertCsv(source, writer, record, progress, nullptr, chunkSize);
             writer.close();
@@ -208,16 +226,18 @@ TEST(ImportReferenceTest, RandomArchivesGiveTheSameRecords) {
         SpotRecord start{};
         std::memset(&start, static_cast<int>(seed * 7), sizeof start); // tails of short locators
         const Outcome expected = referenceImport(csv, start);
-        for (const std::size_t chunkSize : kChunkSizes) {
-            const Outcome actual = realImport(csv, start, chunkSize);
-            ASSERT_EQ(actual.error, expected.error) << "seed " << seed << ", chunk " << chunkSize;
-            ASSERT_EQ(actual.records.size(), expected.records.size())
-                << "seed " << seed << ", chunk " << chunkSize;
-            ASSERT_TRUE(actual.records == expected.records)
-                << "seed " << seed << ", chunk " << chunkSize;
-            ASSERT_TRUE(actual.buffer == expected.buffer)
-                << "seed " << seed << ", chunk " << chunkSize;
-        }
+        for (const std::size_t chunkSize : kChunkSizes)
+            for (const bool inOrder : {false, true}) {
+                if (chunkSize == 0 && inOrder)
+                    continue; // the command reads its file as it can
+                const Outcome actual = realImport(csv, start, chunkSize, inOrder);
+                const std::string where = "seed " + std::to_string(seed) + ", chunk " +
+                                          std::to_string(chunkSize) + (inOrder ? ", in order" : "");
+                ASSERT_EQ(actual.error, expected.error) << where;
+                ASSERT_EQ(actual.records.size(), expected.records.size()) << where;
+                ASSERT_TRUE(actual.records == expected.records) << where;
+                ASSERT_TRUE(actual.buffer == expected.buffer) << where;
+            }
     }
 }
 
@@ -226,17 +246,56 @@ TEST(ImportReferenceTest, RandomArchivesFailAtTheSameLine) {
     for (unsigned seed = 100; seed < 112; ++seed) {
         const std::string csv = ArchiveMaker(seed).archive(3000, true);
         const Outcome expected = referenceImport(csv, SpotRecord{});
-        for (const std::size_t chunkSize : kChunkSizes) {
-            const Outcome actual = realImport(csv, SpotRecord{}, chunkSize);
-            ASSERT_EQ(actual.error, expected.error) << "seed " << seed << ", chunk " << chunkSize;
-            ASSERT_TRUE(actual.records == expected.records)
-                << "seed " << seed << ", chunk " << chunkSize;
-            ASSERT_TRUE(actual.buffer == expected.buffer)
-                << "seed " << seed << ", chunk " << chunkSize;
-        }
+        for (const std::size_t chunkSize : kChunkSizes)
+            for (const bool inOrder : {false, true}) {
+                if (chunkSize == 0 && inOrder)
+                    continue;
+                const Outcome actual = realImport(csv, SpotRecord{}, chunkSize, inOrder);
+                const std::string where = "seed " + std::to_string(seed) + ", chunk " +
+                                          std::to_string(chunkSize) + (inOrder ? ", in order" : "");
+                ASSERT_EQ(actual.error, expected.error) << where;
+                ASSERT_TRUE(actual.records == expected.records) << where;
+                ASSERT_TRUE(actual.buffer == expected.buffer) << where;
+            }
         failures += expected.error.empty() ? 0 : 1;
     }
     EXPECT_GT(failures, 6); // the archives do exercise the error path
+}
+
+// A read that fails keeps the records of the lines that ended before it, the
+// line it cut lost, whether the file is read at offsets by every thread at
+// once (where a later chunk may be read, and fail, first) or in order.
+TEST(ImportReferenceTest, AReadFailureKeepsTheLinesBeforeIt) {
+    const std::string csv = ArchiveMaker(400).archive(3000, false);
+    std::mt19937 random(400);
+    for (int round = 0; round < 12; ++round) {
+        const std::size_t failAt =
+            std::uniform_int_distribution<std::size_t>(0, csv.size() - 1)(random);
+        const std::size_t kept = failAt == 0 ? 0 : csv.rfind('\n', failAt - 1) + 1;
+        const Outcome expected = referenceImport(csv.substr(0, kept), SpotRecord{});
+        for (const bool rewindable : {true, false}) {
+            TempDir dir;
+            MemorySource source(csv, 777);
+            source.failAt = failAt;
+            source.rewindable = rewindable;
+            NullProgress progress;
+            SpotRecord record{};
+            std::string error;
+            {
+                SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
+                try {
+                    ConvertCsv(source, writer, record, progress, nullptr, 1000);
+                } catch (const AppError& e) {
+                    error = e.message();
+                }
+            }
+            const std::string where =
+                "failing at " + std::to_string(failAt) + (rewindable ? ", at offsets" : "");
+            ASSERT_EQ(error, "I/O error 5") << where;
+            ASSERT_TRUE(dir.read(kSpotFileName) == expected.records) << where;
+            ASSERT_TRUE(bytesOf(record) == expected.buffer) << where;
+        }
+    }
 }
 
 // A source that notes the priority of the helper reading it, and a progress
