@@ -31,10 +31,11 @@ SpotFileWriter::SpotFileWriter(SpotFileWriter&& other) noexcept
       background_(std::move(other.background_)),
       backgroundBusy_(std::exchange(other.backgroundBusy_, false)),
       backgroundWritten_(other.backgroundWritten_.load()), oldFile_(std::move(other.oldFile_)),
-      oldSize_(other.oldSize_) {}
+      oldSize_(other.oldSize_), diskWork_(std::move(other.diskWork_)) {}
 
 SpotFileWriter::~SpotFileWriter() {
     flushQuietly();
+    waitForDiskWork();
 }
 
 void SpotFileWriter::publishBackground(std::size_t records) {
@@ -92,9 +93,32 @@ void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count, bo
     // Starts writing the block to the disk now, not all at once when the file
     // is closed: the system would otherwise flush the whole rewritten file
     // there, keeping the caller waiting. A refusal changes nothing.
-    (void)sync_file_range(file_.fd(), static_cast<off_t>((written_ - count) * SPOT_RECORD_SIZE),
-                          static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
-    freeOldFile(2 * uint64_t{size});
+    startDiskWork((written_ - count) * SPOT_RECORD_SIZE, size);
+}
+
+// Both calls wait for the file system (the writeback's start, the old file's
+// freeing) some two fifths as long as writing the block took: on a thread of
+// their own, beside the next block's writing, they do not hold it up. One
+// block's at a time.
+void SpotFileWriter::startDiskWork(uint64_t offset, std::size_t size) {
+    if (!diskWork_)
+        diskWork_ = std::make_unique<WorkerThread>();
+    diskWork_->wait(); // the block before's; its job never throws
+    diskWork_->start([this, offset, size] {
+        (void)sync_file_range(file_.fd(), static_cast<off_t>(offset), static_cast<off_t>(size),
+                              SYNC_FILE_RANGE_WRITE);
+        freeOldFile(2 * uint64_t{size});
+    });
+}
+
+void SpotFileWriter::waitForDiskWork() noexcept {
+    if (!diskWork_)
+        return;
+    try {
+        diskWork_->wait();
+    } catch (...) {
+        // Its calls' failures change nothing.
+    }
 }
 
 void SpotFileWriter::waitForBackground() {
@@ -176,6 +200,7 @@ void SpotFileWriter::close() {
     if (!file_.isOpen())
         return;
     flush();
+    waitForDiskWork();
     freeOldFile(oldSize_);
     file_.close();
 }

@@ -120,6 +120,10 @@ private:
     void publishBackground(std::size_t records);
     // Frees up to `bytes` more of the old file, from its end.
     void freeOldFile(uint64_t bytes) noexcept;
+    // After a block written at `offset`: its writeback started, and the old
+    // file freed twice as much, on a thread of their own.
+    void startDiskWork(uint64_t offset, std::size_t size);
+    void waitForDiskWork() noexcept;
     void flushQuietly() noexcept;
 
     FileHandle file_;
@@ -137,6 +141,8 @@ private:
     // yet; used by whichever thread writes a block.
     FileHandle oldFile_;
     uint64_t oldSize_ = 0;
+    // Runs startDiskWork's calls; destroyed before the files it uses.
+    std::unique_ptr<WorkerThread> diskWork_;
 };
 
 // Reads a record file (OpenSpotFile, ReadSpotRecord, SpotFileAtEnd,
