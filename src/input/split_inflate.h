@@ -38,7 +38,12 @@ struct SplitSharing {
 // read at offsets, or no thread can be started, ISA-L inflates it all.
 class SplitInflate {
 public:
-    static constexpr unsigned kMaxHelpers = 4;
+    // A helper on each core beside ISA-L's, up to this many: past it, the
+    // symbols' resolution on ISA-L's thread and the conversion set the
+    // pace, and each helper only adds its part's memory (on 15 cores the
+    // generated month's import took 0.69 s with four, 0.58 s with seven,
+    // 0.72 s with ten; on eight cores seven took as long as four).
+    static constexpr unsigned kMaxHelpers = 7;
 
     explicit SplitInflate(RewindableSource& file, SplitSharing sharing = {});
     // Stops the helpers, wherever they stand.
