@@ -27,11 +27,8 @@ namespace {
 // once.
 constexpr std::chrono::milliseconds kWaitingPace{20};
 
-// Records of a part, the unit a thread takes: a few blocks, so that a year
-// of months splits into parts enough for every core to end at about the same
-// time, and each still costs far more than taking it.
-constexpr uint64_t kPartRecords = 4 * kScanBlockRecords;
-constexpr std::size_t kMaxThreads = 8;
+// The most threads a range scan takes (see ScanThreads).
+constexpr unsigned kMaxThreads = 8;
 
 // A piece of a month: records [first, end) of its file.
 struct MonthPart {
@@ -56,17 +53,25 @@ void AddPart(MonthGrid& month, const MonthGrid& part) {
 class MonthScan {
 public:
     // `files` are the record files of `months`, in the same order, and
-    // `sizes` their records.
+    // `sizes` their records. A month is one part, cut into as many as it
+    // takes for `threads` to have one each where the months are fewer: a
+    // thread's parts cost more the shorter they are (a year of 2 M-record
+    // months on eight cores took 0.045 s in whole months, 0.060 s in parts
+    // of a quarter of a million records).
     MonthScan(const std::vector<fs::path>& files, const std::vector<uint64_t>& sizes,
-              const PathSettings& settings, std::vector<MonthGrid>& months)
+              unsigned threads, const PathSettings& settings, std::vector<MonthGrid>& months)
         : files_(files), settings_(settings), months_(months) {
+        const uint64_t perMonth = (threads + files.size() - 1) / files.size();
         for (std::size_t m = 0; m < files.size(); ++m) {
+            const uint64_t blocks = (sizes[m] + kScanBlockRecords - 1) / kScanBlockRecords;
+            const uint64_t partRecords =
+                std::max<uint64_t>(1, (blocks + perMonth - 1) / perMonth) * kScanBlockRecords;
             // A month without records is opened all the same, so that its
             // file's absence or damage is told as any other's.
             uint64_t first = 0;
             do {
-                parts_.push_back({m, first, std::min(sizes[m], first + kPartRecords), sizes[m]});
-                first += kPartRecords;
+                parts_.push_back({m, first, std::min(sizes[m], first + partRecords), sizes[m]});
+                first += partRecords;
             } while (first < sizes[m]);
         }
     }
@@ -139,14 +144,12 @@ private:
     std::atomic<int> finalDay_{0};
 };
 
-// The threads beside the calling one. The record files come from the
-// system's cache, and each core adds to the speed up to about eight: a year
-// of 24 M records took 0.20 s on one core, 0.069 s on four, 0.055 s on
-// eight and 0.054 s on fifteen. Past that a thread only adds its buffer.
-// A thread without a part of its own would only cost its start.
-unsigned OtherThreads(std::size_t parts) {
-    const std::size_t threads = std::min<std::size_t>({UsableCores(), kMaxThreads, parts});
-    return static_cast<unsigned>(std::max<std::size_t>(threads, 1) - 1);
+// The threads of a scan. The record files come from the system's cache, and
+// each core adds to the speed up to about eight: a year of 24 M records took
+// 0.19 s on one core, 0.11 s on two, 0.045 s on eight and no less on
+// fifteen. Past that a thread only adds its buffer.
+unsigned ScanThreads() {
+    return std::clamp(UsableCores(), 1u, kMaxThreads);
 }
 
 } // namespace
@@ -174,7 +177,8 @@ RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearM
     CompleteRange(answer); // the months stay in the library's order, oldest first
 
     progress.showProgress("       "); // a scan starts blank
-    MonthScan scan(files, sizes, settings, answer.months);
+    const unsigned threads = ScanThreads();
+    MonthScan scan(files, sizes, threads, settings, answer.months);
     std::mutex doneMutex;
     std::condition_variable doneChanged;
     unsigned running = 0;            // other threads not yet done, under doneMutex
@@ -214,7 +218,9 @@ RangeAnswer ScanLibrary(const fs::path& dir, const PathSettings& settings, YearM
             progress.processEvents();
     };
     try {
-        const unsigned count = OtherThreads(scan.partCount());
+        // A thread without a part of its own would only cost its start.
+        const auto count =
+            static_cast<unsigned>(std::min<std::size_t>(threads, scan.partCount()) - 1);
         for (unsigned i = 0; i < count; ++i) {
             {
                 const std::lock_guard doneLock(doneMutex);
