@@ -385,9 +385,9 @@ TEST(ScanTest, ARangeScanShowsItsFinalCount) {
     EXPECT_EQ(progress.texts.back(), "9k  6"); // the last record of the latest month
 }
 
-// Months longer than the part a thread takes, scanned on every core: the
-// range's answer is the sum of each month's records wherever the parts were
-// cut, and the last progress dates the range's last record.
+// Two months scanned on every core: the range's answer is the sum of each
+// month's records wherever the months were cut into parts, and the last
+// progress dates the range's last record.
 TEST(ScanTest, ARangeScanSumsEachMonthOverItsParts) {
     TempDir dir;
     std::vector<LibraryMonth> library;
@@ -398,8 +398,9 @@ TEST(ScanTest, ARangeScanSumsEachMonthOverItsParts) {
     for (int m = 1; m <= 2; ++m) {
         const YearMonth month{2024, m};
         std::vector<SpotRecord> records;
-        // 2.5 and 1.5 times a part (four blocks of the scan), so that parts
-        // of both months are under way at once.
+        // Eleven and seven blocks of the scan: where there are more threads
+        // than months, each month is cut into parts of a few blocks, and
+        // parts of both are under way at once.
         const std::size_t count = (m == 1 ? 10 : 6) * kScanBlockRecords + 777;
         for (std::size_t i = 0; i < count; ++i) {
             SpotRecord r = random() % 3 == 0 ? kOther : kMatch;
