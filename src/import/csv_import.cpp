@@ -188,7 +188,8 @@ public:
     ChunkPipeline(ByteSource& csv, RecordOutput& output, SpotRecord& recordBuffer,
                   LineMonths* months, std::size_t chunkSize)
         : csv_(csv), offsetReader_(csv.offsetReader()), output_(output),
-          recordBuffer_(recordBuffer), months_(months), chunkSize_(chunkSize) {
+          recordBuffer_(recordBuffer), months_(months), chunkSize_(chunkSize),
+          askBacklog_(!csv.producedAhead() || UsableCores() < kSpareCores) {
         const std::size_t capacity = chunkSize / kBytesPerStoredRecord + 1;
         for (Slot& slot : slots_) {
             slot.chunk = std::make_unique<CsvChunk>(chunkSize);
@@ -258,6 +259,7 @@ private:
         return std::clamp(cores > 2 ? cores - 2 : 1, 1u, kMaxHelpers);
     }
     static constexpr unsigned kMaxHelpers = 8;
+    static constexpr unsigned kSpareCores = 8;
 
     // Ends the helpers' work when the calling thread leaves, early or not.
     class Stopper {
@@ -353,7 +355,7 @@ private:
             if (chunk.last())
                 end_ = std::min(end_, index);
             // Checked after each read, by the data's producer's measure.
-            helpWanted_ = csv_.backlogged();
+            helpWanted_ = !askBacklog_ || csv_.backlogged();
             woken = wakeFor();
         }
         wake(woken);
@@ -434,11 +436,11 @@ private:
 
     // A helper: reads and converts chunks until none is left to read or
     // the calling thread has stopped. Where the data comes from a thread of
-    // its own, that thread sets the pace: the helpers only take chunks
-    // while it is ahead, and run at the lowest priority, so that they never
-    // hold that thread up waiting for a core.
+    // its own and the cores are few, that thread sets the pace: the helpers
+    // only take chunks while it is ahead, and run at the lowest priority, so
+    // that they never hold that thread up waiting for a core (askBacklog_).
     void help() {
-        if (csv_.producedAhead())
+        if (askBacklog_ && csv_.producedAhead())
             GiveWayToOtherThreads();
         CsvLineConverter converter;
         for (;;) {
@@ -463,6 +465,16 @@ private:
     SpotRecord& recordBuffer_;
     LineMonths* months_;
     const std::size_t chunkSize_;
+    // Whether the helpers take chunks only while the source says it is
+    // backlogged, and give way to a thread that produces the data: on a
+    // machine of few cores that thread sets the pace and must never wait for
+    // a core. With cores to spare for it, the calling thread, the file's and
+    // the helpers, they convert as the calling thread does: one helper that
+    // waited for a backlog left the calling thread converting most of the
+    // .csv.gz month (0.63 of its 0.77 s on eight cores), and without the
+    // wait the import took 0.744 s against 0.779 s there, 0.486 s against
+    // 0.60 s on 15 cores; on four and six cores it gained nothing.
+    const bool askBacklog_;
     CsvLineConverter myConverter_; // the calling thread's
     PartialLine carried_;          // the calling thread's: the line the chunks written left
     Slot slots_[kSlots];

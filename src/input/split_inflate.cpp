@@ -75,7 +75,8 @@ SplitInflate::SplitInflate(RewindableSource& file, SplitSharing sharing)
       symbolBytes_(std::make_unique<deflate_blocks::SymbolBytes>()) {
     if (helpers_ == 0) {
         const unsigned cores = UsableCores();
-        helpers_ = std::min(kMaxHelpers, cores > 1 ? cores - 1 : 0);
+        const unsigned beside = cores > 1 ? cores - 1 : 0;
+        helpers_ = std::min(kMaxHelpers, std::max(std::min(beside, kFewCoresHelpers), cores / 2));
     }
 }
 

@@ -17,7 +17,7 @@
 struct SplitSharing {
     static constexpr std::size_t kPartSize = std::size_t{256} << 10;
     std::size_t partSize = kPartSize; // compressed bytes
-    unsigned helpers = 0; // 0: as many as the cores allow, up to SplitInflate::kMaxHelpers
+    unsigned helpers = 0;             // 0: as many as the cores allow (SplitInflate::kMaxHelpers)
     // A helper takes every part, and ISA-L waits for each: for tests and
     // fuzzing, where which parts are used must not depend on timing.
     bool patient = false;
@@ -38,11 +38,14 @@ struct SplitSharing {
 // read at offsets, or no thread can be started, ISA-L inflates it all.
 class SplitInflate {
 public:
-    // A helper on each core beside ISA-L's, up to this many: past it, the
-    // symbols' resolution on ISA-L's thread and the conversion set the
-    // pace, and each helper only adds its part's memory (on 15 cores the
-    // generated month's import took 0.69 s with four, 0.58 s with seven,
-    // 0.72 s with ten; on eight cores seven took as long as four).
+    // A helper on each core beside ISA-L's up to four, as many as half the
+    // cores past that, up to seven: past that the symbols' resolution on
+    // ISA-L's thread and the conversion set the pace, and each helper only
+    // adds its part's memory. On eight cores seven took as long as four
+    // (0.835 s against 0.83 s, medians of 6); on 15 cores the generated
+    // month's import took 0.69 s with four, 0.58 s with seven, 0.72 s with
+    // ten.
+    static constexpr unsigned kFewCoresHelpers = 4;
     static constexpr unsigned kMaxHelpers = 7;
 
     explicit SplitInflate(RewindableSource& file, SplitSharing sharing = {});

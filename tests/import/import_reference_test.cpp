@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -340,28 +341,63 @@ private:
     std::optional<int> helperNice_;
 };
 
-// The helper gives way to a thread that produces the data, and only then;
-// the calling thread, which may go on to other work, keeps its priority.
-// The first progress comes after a third of the data: chunks are left then.
+// Pins the calling thread, and the threads it starts, to the first `count`
+// of its cores while it lives.
+class PinnedToCores {
+public:
+    explicit PinnedToCores(int count) {
+        sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (int cpu = 0, pinned = 0; cpu < CPU_SETSIZE && pinned < count; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &fewer);
+                ++pinned;
+            }
+        sched_setaffinity(0, sizeof fewer, &fewer);
+    }
+    PinnedToCores(const PinnedToCores&) = delete;
+    PinnedToCores& operator=(const PinnedToCores&) = delete;
+    ~PinnedToCores() { sched_setaffinity(0, sizeof before_, &before_); }
+
+private:
+    cpu_set_t before_;
+};
+
+// The helper gives way to a thread that produces the data where the cores
+// are few, and only then; the calling thread, which may go on to other work,
+// keeps its priority. With cores to spare the helper keeps its own too. The
+// first progress comes after a third of the data: chunks are left then.
 TEST(ImportReferenceTest, TheHelperGivesWayOnlyToAThreadProducingTheData) {
     const int before = ThreadNiceValue();
     if (before >= 19)
         GTEST_SKIP() << "the tests run at the lowest priority already";
     const std::string csv = ArchiveMaker(300).archive(3000, false);
-    for (const bool producedAhead : {false, true}) {
-        TempDir dir;
-        FileHandle file = FileHandle::open(dir.write("month.csv", csv), O_RDONLY);
-        FileSource plain(file);
-        PriorityWatch source(plain, producedAhead);
-        SpotRecord record{};
-        SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
-        ConvertCsv(source, writer, record, source, nullptr, 1000);
-        writer.close();
-        const std::optional<int> helperNice = source.helperNice();
-        ASSERT_TRUE(helperNice.has_value()) << "the helper read no chunk";
-        EXPECT_EQ(*helperNice, producedAhead ? 19 : before) << producedAhead;
-        EXPECT_EQ(ThreadNiceValue(), before) << producedAhead;
-    }
+    const bool manyCores = UsableCores() >= 8;
+    for (const bool producedAhead : {false, true})
+        for (const bool fewCores : {true, false}) {
+            if (!fewCores && !manyCores)
+                continue; // no cores to spare here
+            TempDir dir;
+            FileHandle file = FileHandle::open(dir.write("month.csv", csv), O_RDONLY);
+            FileSource plain(file);
+            PriorityWatch source(plain, producedAhead);
+            SpotRecord record{};
+            SpotFileWriter writer = SpotFileWriter::create(dir.file(kSpotFileName));
+            {
+                std::optional<PinnedToCores> pinned;
+                if (fewCores)
+                    pinned.emplace(2);
+                ConvertCsv(source, writer, record, source, nullptr, 1000);
+            }
+            writer.close();
+            const std::optional<int> helperNice = source.helperNice();
+            const std::string where = std::string(producedAhead ? "produced ahead" : "plain") +
+                                      (fewCores ? ", two cores" : ", many cores");
+            ASSERT_TRUE(helperNice.has_value()) << "the helper read no chunk; " << where;
+            EXPECT_EQ(*helperNice, producedAhead && fewCores ? 19 : before) << where;
+            EXPECT_EQ(ThreadNiceValue(), before) << where;
+        }
 }
 
 // A source that says now and then that one reader keeps up with it, as a
