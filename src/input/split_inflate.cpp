@@ -75,8 +75,8 @@ SplitInflate::SplitInflate(RewindableSource& file, SplitSharing sharing)
       symbolBytes_(std::make_unique<deflate_blocks::SymbolBytes>()) {
     if (helpers_ == 0) {
         const unsigned cores = UsableCores();
-        const unsigned beside = cores > 1 ? cores - 1 : 0;
-        helpers_ = std::min(kMaxHelpers, std::max(std::min(beside, kFewCoresHelpers), cores / 2));
+        helpers_ = cores < kManyCores ? std::min(cores > 1 ? cores - 1 : 0, kFewCoresHelpers)
+                                      : std::min(cores - 2, kMaxHelpers);
     }
 }
 

@@ -38,13 +38,17 @@ struct SplitSharing {
 // read at offsets, or no thread can be started, ISA-L inflates it all.
 class SplitInflate {
 public:
-    // A helper on each core beside ISA-L's up to four, as many as half the
-    // cores past that, up to seven: past that the symbols' resolution on
+    // On fewer than kManyCores cores a helper on each core beside ISA-L's,
+    // up to four; the conversion's second thread then gives way to ISA-L's.
+    // From kManyCores on, the
+    // conversion's helpers take a core of their own, and the inflater's the
+    // rest but one, up to seven: past that the symbols' resolution on
     // ISA-L's thread and the conversion set the pace, and each helper only
-    // adds its part's memory. On eight cores seven took as long as four
-    // (0.835 s against 0.83 s, medians of 6); on 15 cores the generated
-    // month's import took 0.69 s with four, 0.58 s with seven, 0.72 s with
-    // ten.
+    // adds its part's memory. On eight cores the generated month's import
+    // took 0.805 s with four, 0.718 s with six, 0.752 s with seven (medians
+    // of 9 interleaved); on 15 cores 0.69 s with four, 0.58 s with seven,
+    // 0.72 s with ten.
+    static constexpr unsigned kManyCores = 8;
     static constexpr unsigned kFewCoresHelpers = 4;
     static constexpr unsigned kMaxHelpers = 7;
 
