@@ -23,8 +23,9 @@ public:
     // Room for `capacity` records.
     explicit ChunkRecords(std::size_t capacity);
 
-    // Converts the lines of `chunk` with `converter`, as many as there is
-    // room for: the rest are left in the chunk. Never throws: a failure (a bad
+    // Converts the lines of `chunk` that nextLine gives (all but its first,
+    // which the calling thread completes) with `converter`, as many as there
+    // is room for: the rest are left in the chunk. Never throws: a failure (a bad
     // field, a failed read) ends the chunk and is kept for commit(). With
     // `months`, starts it over with the chunk and tells it the line of each
     // record made.
