@@ -67,8 +67,10 @@ void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count, bo
     // left, an old file up to twice its size is gone by the time the new
     // one is written, and freeing waits for the disk while the caller fills
     // the next block, not while it waits for this one.
-    if (written_ == 0)
+    if (written_ == 0) {
+        waitForDiskWork(); // it frees the old file too
         freeOldFile(size);
+    }
     std::size_t done = 0;
     try {
         while (done < size) {
@@ -93,7 +95,8 @@ void SpotFileWriter::writeBlock(const SpotRecord* records, std::size_t count, bo
     // Starts writing the block to the disk now, not all at once when the file
     // is closed: the system would otherwise flush the whole rewritten file
     // there, keeping the caller waiting. A refusal changes nothing.
-    startDiskWork((written_ - count) * SPOT_RECORD_SIZE, size);
+    if (count > 0)
+        startDiskWork((written_ - count) * SPOT_RECORD_SIZE, size);
 }
 
 // Both calls wait for the file system (the writeback's start, the old file's
