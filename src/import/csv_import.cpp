@@ -255,7 +255,7 @@ private:
     static unsigned HelpersWanted(const ByteSource& csv) {
         const unsigned cores = UsableCores();
         if (csv.producedAhead())
-            return std::max(1u, cores / 5);
+            return std::clamp(cores / 5, 1u, kMaxHelpers);
         return std::clamp(cores > 2 ? cores - 2 : 1, 1u, kMaxHelpers);
     }
     static constexpr unsigned kMaxHelpers = 8;
