@@ -30,6 +30,9 @@ struct EasyDeleter {
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+struct MimeDeleter {
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -368,13 +371,39 @@ ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* fallbackUs
     return server;
 }
 
-std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& sql) {
+HttpReply ClickHousePost(const ClickHouseServer& server, const std::string& sql,
+                         const std::vector<ExternalTable>& tables,
+                         const std::vector<std::pair<std::string, std::string>>& settings) {
     Easy c = newEasy();
-    curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, sql.c_str());
-    curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sql.size()));
+    std::vector<std::pair<std::string, std::string>> params = settings;
+    params.emplace_back("wait_end_of_query", "1");
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    if (tables.empty()) {
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, sql.c_str());
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sql.size()));
+    } else {
+        // With external data the body is the form, so the statement goes in
+        // the URL; the tables' rows never do.
+        params.emplace_back("query", sql);
+        mime.reset(curl_mime_init(c.get()));
+        for (const ExternalTable& t : tables) {
+            params.emplace_back(t.name + "_structure", t.structure);
+            params.emplace_back(t.name + "_format", "TabSeparated");
+            curl_mimepart* part = curl_mime_addpart(mime.get());
+            curl_mime_name(part, t.name.c_str());
+            curl_mime_filename(part, t.name.c_str());
+            curl_mime_data(part, t.tsv.data(), t.tsv.size());
+        }
+        curl_easy_setopt(c.get(), CURLOPT_MIMEPOST, mime.get());
+    }
     std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
     curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, headers.get());
-    HttpReply reply = exchange(server, c.get(), requestUrl(server, {{"wait_end_of_query", "1"}}));
+    return exchange(server, c.get(), requestUrl(server, params));
+}
+
+std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& sql,
+                            const std::vector<ExternalTable>& tables) {
+    HttpReply reply = ClickHousePost(server, sql, tables, {});
     if (reply.status != 200)
         ThrowClickHouseFailure(server, reply);
     return std::move(reply.body);

@@ -32,6 +32,15 @@ struct ClickHouseServer {
 ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* fallbackUser,
                                     const char* fallbackPassword, long timeoutSeconds);
 
+// A temporary table sent with a query (the HTTP interface's external data):
+// `name` is used in the query, `structure` is its columns ("loc String"),
+// `tsv` its rows as TabSeparated text.
+struct ExternalTable {
+    std::string name;
+    std::string structure;
+    std::string tsv;
+};
+
 // Runs one statement and returns the whole answer. The server holds the
 // answer until the statement has finished, so an error found late is an
 // error, not a cut answer. Failures, as the user reads them (never with the
@@ -44,7 +53,8 @@ ClickHouseServer ParseClickHouseUrl(std::string_view url, const char* fallbackUs
 //  - user or password refused: "The ClickHouse server at URL refused the user name or password"
 //  - any other HTTP or SQL error: "The ClickHouse server reported: " and the
 //    first line of its answer, quoted (AppError::quoting).
-std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& sql);
+std::string ClickHouseQuery(const ClickHouseServer& server, const std::string& sql,
+                            const std::vector<ExternalTable>& tables = {});
 
 // An HTTP answer as it came: its status, its body and the seconds of its
 // Retry-After header (-1 when it has none), and the bytes of the URL asked.
@@ -65,6 +75,12 @@ HttpReply ClickHouseGet(const ClickHouseServer& server, const std::string& sql,
                         const std::vector<std::pair<std::string, std::string>>& settings = {});
 // The bytes of the URL that ClickHouseGet asks for `sql`.
 std::size_t ClickHouseGetUrlBytes(const ClickHouseServer& server, const std::string& sql);
+
+// The same POST as ClickHouseQuery, with `settings` beside the statement,
+// its answer whatever its status (see ClickHouseGet).
+HttpReply ClickHousePost(const ClickHouseServer& server, const std::string& sql,
+                         const std::vector<ExternalTable>& tables,
+                         const std::vector<std::pair<std::string, std::string>>& settings);
 
 // Fails with the message of an answer other than 200, as ClickHouseQuery
 // does; a 414 is "The ClickHouse server at URL refused a request as too long

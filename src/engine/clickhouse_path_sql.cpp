@@ -152,8 +152,9 @@ std::string keyLocator(std::string_view text) {
     return locator;
 }
 
-// Each locator's spots as sumMap gives them: "([key,...],[spots,...])".
-std::vector<std::pair<std::string, int64_t>> stationCounts(std::string_view text) {
+} // namespace
+
+std::vector<std::pair<std::string, int64_t>> ReadStationCounts(std::string_view text) {
     const auto malformed = [&] {
         return AppError::quoting("The ClickHouse server's answer holds '", text,
                                  "' where stations belong");
@@ -178,6 +179,8 @@ std::vector<std::pair<std::string, int64_t>> stationCounts(std::string_view text
         counts.emplace_back(keyLocator(k[i]), number(v[i]));
     return counts;
 }
+
+namespace {
 
 // One line: month, band, sure, rx and tx locator in hex (empty where sure),
 // the spots, per UTC hour the spots, their sum of snr - power and its sum
@@ -222,9 +225,9 @@ void addCells(const CellLine& c, const PathSettings& s, MonthCounts& month) {
         if (!((rx.inRegion1 && tx.inRegion2) || (tx.inRegion1 && rx.inRegion2)))
             return;
     }
-    for (const auto& [locator, spots] : stationCounts(c.transmitters))
+    for (const auto& [locator, spots] : ReadStationCounts(c.transmitters))
         month.stations.addTx(locator, spots);
-    for (const auto& [locator, spots] : stationCounts(c.receivers))
+    for (const auto& [locator, spots] : ReadStationCounts(c.receivers))
         month.stations.addRx(locator, spots);
     month.matchCount += c.count;
     const int band = BandRowOfLowByte(c.band);
@@ -268,6 +271,11 @@ std::string ScanColumn(const ScanColumns& columns, const std::string& name, cons
 
 std::string BandExpression(const ScanColumns& columns) {
     return "bitAnd(" + ScanColumn(columns, "band", "0") + ", 255)";
+}
+
+std::string StationCountsSql(const std::string& loc, const std::string& name) {
+    return "sumMap([reinterpretAsUInt64(substring(" + loc + ",1,6) AS " + name + ")+length(" +
+           name + ")*281474976710656],[toUInt64(1)])";
 }
 
 int BandRowOfLowByte(int64_t lowByte) {
@@ -367,10 +375,7 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
     const std::string value =
         "toInt64(" + ScanColumn(c, "snr", "0") + ")-toInt64(" + ScanColumn(c, "power", "0") + ")";
     const auto station = [&](const std::string& loc, const std::string& name) -> std::string {
-        if (!stations)
-            return "([],[])";
-        return "sumMap([reinterpretAsUInt64(substring(" + loc + ",1,6) AS " + name + ")+length(" +
-               name + ")*281474976710656],[toUInt64(1)])";
+        return stations ? StationCountsSql(loc, name) : "([],[])";
     };
     return "WITH " + classes(rxLoc, "sl_qr") + "," + classes(txLoc, "sl_qt") + " SELECT toYYYYMM(" +
            time + ",'UTC') AS sl_m," + BandExpression(c) + " AS sl_b," + surePath +

@@ -50,6 +50,15 @@ std::string BandExpression(const ScanColumns& columns);
 // The grid's row of a BandExpression value.
 int BandRowOfLowByte(int64_t lowByte);
 
+// An aggregate that counts the rows of each value of the locator column
+// `loc`, cut to the 6 bytes a record keeps (`name` its alias). The server's
+// sumMap takes numbers only: a locator's key is its bytes as a little-endian
+// number plus its length times 2^48.
+std::string StationCountsSql(const std::string& loc, const std::string& name);
+// Each locator's spots in an answer of StationCountsSql,
+// "([key,...],[spots,...])".
+std::vector<std::pair<std::string, int64_t>> ReadStationCounts(std::string_view text);
+
 // How the statement reads the table's columns.
 struct PathTable {
     ScanColumns columns;

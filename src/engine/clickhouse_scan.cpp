@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/year_month.h"
 #include "engine/clickhouse_cache.h"
+#include "engine/clickhouse_external_scan.h"
 #include "engine/clickhouse_path_sql.h"
 
 namespace {
@@ -133,6 +134,29 @@ void askCells(ClickHouseRequests& requests, const PathTable& table, const PathSe
     }
 }
 
+// The months as a range's answer: each cell's sum of snr - power made the
+// sum of its margins under the settings; the squares stay those of
+// snr - power, as a local scan keeps them.
+std::vector<MonthGrid> monthGrids(std::map<int, MonthCounts>& months, const PathSettings& s) {
+    const int64_t offset = MarginOffset(s);
+    std::vector<MonthGrid> out;
+    for (auto& [month, m] : months) {
+        MonthGrid grid;
+        grid.month = YearMonth{month / 100, month % 100};
+        grid.recordsRead = m.recordsRead;
+        grid.matchCount = m.matchCount;
+        grid.grid = m.grid;
+        grid.stations = std::move(m.stations);
+        for (int hour = 0; hour < kHourCount; ++hour)
+            for (int band = 1; band <= kAnswerBandCount; ++band) {
+                PathCell& c = grid.grid.at(hour, band);
+                c.sum += c.count * offset;
+            }
+        out.push_back(std::move(grid));
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const ClickHouseTable& table,
@@ -167,10 +191,29 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
     const int toMonth = to.year * 100 + to.month;
     const std::vector<int> range = monthsFrom(fromMonth, toMonth);
     const int current = currentUtcMonth();
+    std::map<int, MonthCounts> months;
+    // A user who may POST and change settings, on a table whose locators are
+    // plain strings: the server lists the distinct locators once and gets
+    // back those in the regions as external data, where the statement by GET
+    // would look up every row's strings and list the locators some five times
+    // over (1.8 s against 0.8 s for a 20 M-row month). With LowCardinality
+    // locators the GET statement looks up each dictionary value once and is
+    // the faster one (0.78 s against 0.94 s).
+    const bool plainLocators = !pathTable.columns.at("rx_loc").lowCardinality &&
+                               !pathTable.columns.at("tx_loc").lowCardinality;
+    if (!requests.readOnly() && plainLocators) {
+        try {
+            requests.show("asking for " + monthsText(range));
+            months = ExternalDataScan(server, table, pathTable.columns, fromMonth, toMonth, s,
+                                      options.stations);
+            return monthGrids(months, s);
+        } catch (const ExternalDataRefused&) {
+            months.clear();
+        }
+    }
     // The months' rows first: only months with rows are asked for, and a
     // past month the cache keeps is taken from it while the server still
     // counts its rows as then.
-    std::map<int, MonthCounts> months;
     const std::map<int, int64_t> counts = rowCounts(requests, pathTable, range);
     std::map<int, MonthCounts> kept;
     if (cached)
@@ -193,22 +236,5 @@ std::vector<MonthGrid> ClickHouseScan(const ClickHouseServer& server, const Clic
         cache.save(all, current);
     }
 
-    // The squares stay those of snr - power, as a local scan keeps them.
-    const int64_t offset = MarginOffset(s);
-    std::vector<MonthGrid> out;
-    for (auto& [month, m] : months) {
-        MonthGrid grid;
-        grid.month = YearMonth{month / 100, month % 100};
-        grid.recordsRead = m.recordsRead;
-        grid.matchCount = m.matchCount;
-        grid.grid = m.grid;
-        grid.stations = std::move(m.stations);
-        for (int hour = 0; hour < kHourCount; ++hour)
-            for (int band = 1; band <= kAnswerBandCount; ++band) {
-                PathCell& c = grid.grid.at(hour, band);
-                c.sum += c.count * offset;
-            }
-        out.push_back(std::move(grid));
-    }
-    return out;
+    return monthGrids(months, s);
 }

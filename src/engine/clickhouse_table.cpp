@@ -56,6 +56,7 @@ ColumnType ParseColumnType(std::string_view type) {
     ColumnType result;
     for (bool changed = true; changed;) {
         changed = unwrap(type, "LowCardinality");
+        result.lowCardinality = result.lowCardinality || changed;
         if (unwrap(type, "Nullable")) {
             result.nullable = true;
             changed = true;

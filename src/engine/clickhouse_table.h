@@ -26,6 +26,7 @@ std::optional<ClickHouseTable> ParseTableName(std::string_view text);
 struct ColumnType {
     std::string base;
     bool nullable = false;
+    bool lowCardinality = false; // stored as a dictionary of its values
 };
 ColumnType ParseColumnType(std::string_view type);
 

@@ -79,20 +79,23 @@ TEST(ClickHouseTableTest, ColumnTypesWithoutTheirStorageWrappers) {
         const char* type;
         const char* base;
         bool nullable;
+        bool lowCardinality;
     } cases[] = {
-        {"Int8", "Int8", false},
-        {"Nullable(Int8)", "Int8", true},
-        {"LowCardinality(String)", "String", false},
-        {"LowCardinality(Nullable(String))", "String", true},
-        {"DateTime('UTC')", "DateTime", false},
-        {"Nullable(DateTime('Asia/Kolkata'))", "DateTime", true},
-        {"DateTime64(3)", "DateTime64(3)", false},
-        {"Array(Int8)", "Array(Int8)", false},
+        {"Int8", "Int8", false, false},
+        {"Nullable(Int8)", "Int8", true, false},
+        {"String", "String", false, false},
+        {"LowCardinality(String)", "String", false, true},
+        {"LowCardinality(Nullable(String))", "String", true, true},
+        {"DateTime('UTC')", "DateTime", false, false},
+        {"Nullable(DateTime('Asia/Kolkata'))", "DateTime", true, false},
+        {"DateTime64(3)", "DateTime64(3)", false, false},
+        {"Array(Int8)", "Array(Int8)", false, false},
     };
     for (const auto& c : cases) {
         const ColumnType t = ParseColumnType(c.type);
         EXPECT_EQ(t.base, c.base) << c.type;
         EXPECT_EQ(t.nullable, c.nullable) << c.type;
+        EXPECT_EQ(t.lowCardinality, c.lowCardinality) << c.type;
     }
 }
 
