@@ -164,15 +164,20 @@ void TMainForm::ScanBttnClick() {
     runGuarded([&] {
         ScanAnswer answer{settings_, {}, {}, RecordFileScope(ReadMonthNote("."))};
         std::string report;
-        StationTally stations; // the map draws them
+        // The stations are counted for an open map only, which draws them:
+        // counting costs the scan a tenth more.
+        const bool mapShown = MapForm->isVisible();
+        StationTally stations;
         {
             FieldProgress progress(spots2_ed, closing_);
-            report = RunScan(".", settings_, grid_, record_, progress, &answer.totals, &stations);
+            report = RunScan(".", settings_, grid_, record_, progress, &answer.totals,
+                             mapShown ? &stations : nullptr);
         }
         answer.grid = grid_;
         services_.beep();
         ReportForm->showAnswer(answer, qtText(report), this);
-        MapForm->setStations(stations.stations(), settings_, ScopeText(settings_, answer.scope));
+        MapForm->setStations(stations.stations(), settings_,
+                             mapShown ? ScopeText(settings_, answer.scope) : std::string());
         // The report window shows the report already: a viewer that does
         // not start is no loss worth a word.
         services_.openInViewer(QString::fromLatin1(kReportFileName), [] {});

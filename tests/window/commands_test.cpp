@@ -122,6 +122,7 @@ private slots:
 
         form->thresh_ed->setFocus();
         form->thresh_ed->setText("-20");
+        form->MapForm->showMap(); // an open map has the scan count the stations
         QTest::mouseClick(form->ScanBttn, Qt::LeftButton);
 
         QVERIFY(desk.errors.isEmpty());
@@ -156,6 +157,10 @@ private slots:
         QVERIFY(form->MapForm->canvas->picture().stations().tx.empty());
         QCOMPARE(form->MapForm->canvas->picture().title(),
                  QString("EM89bt within 300 km <-> JN18eu within 400 km"));
+        // With the map closed, a scan counts no stations.
+        form->MapForm->close();
+        QTest::mouseClick(form->ScanBttn, Qt::LeftButton);
+        QVERIFY(form->MapForm->canvas->picture().stations().tx.empty());
     }
 
     void scanProgressShowsTheLastThousand_data() {
