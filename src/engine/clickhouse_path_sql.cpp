@@ -367,10 +367,8 @@ std::string PathSql(const PathTable& table, const std::vector<MonthSpan>& spans,
     // lets a lambda see no column, so each row's hour and value come in as
     // arrays of 24 alike. The totals line that WITH TOTALS adds counts every
     // row aggregated, which a cut answer's lines do not add up to.
-    // The stations come on the same lines, each side's locators cut to the
-    // 6 bytes a record keeps and counted by sumMap, so that they add no line.
-    // The server's sumMap takes numbers only: a locator's key is its bytes
-    // as a little-endian number plus its length times 2^48.
+    // The stations come on the same lines (StationCountsSql), so that they
+    // add no line.
     const std::string hour = "toHour(" + time + ",'UTC')";
     const std::string value =
         "toInt64(" + ScanColumn(c, "snr", "0") + ")-toInt64(" + ScanColumn(c, "power", "0") + ")";

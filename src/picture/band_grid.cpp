@@ -56,6 +56,34 @@ void BandGrid::paintLabels(QPainter& painter, const QString& caption) const {
                          QString::fromStdString(AnswerBandName(band)));
 }
 
+int BandGrid::legendTop() const {
+    return cellsTop() + cellsHeight() + 8;
+}
+
+int BandGrid::paintScaleBar(QPainter& painter, const HeatMapScale& scale,
+                            const QString& unit) const {
+    const int barTop = legendTop();
+    painter.setPen(QColor(kInk));
+    painter.setFont(PictureFont(10));
+    scale.paintBar(painter, QPoint(kGridLeft, barTop));
+    const int unitLeft = kGridLeft + HeatMapScale::kBarWidth + 24;
+    painter.drawText(QRect(unitLeft, barTop - 2, 140, 14), Qt::AlignLeft | Qt::AlignVCenter, unit);
+    return unitLeft;
+}
+
+QRect BandGrid::sampleCell(int left, int line) const {
+    return {left, legendTop() - 3 + line * (kCellHeight + 2), kCellWidth - 1, kCellHeight - 1};
+}
+
+void BandGrid::paintSampleLabels(QPainter& painter, QRect cell, const QString& text, QRgb ink,
+                                 const QString& label, int labelWidth) {
+    painter.setPen(QColor(ink));
+    painter.drawText(cell, Qt::AlignCenter, text);
+    painter.setPen(QColor(kInk));
+    painter.drawText(QRect(cell.right() + 6, cell.top(), labelWidth, kCellHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, label);
+}
+
 QString WithoutControls(QString text) {
     text.removeIf([](QChar c) { return c.unicode() < 0x20; });
     return text;

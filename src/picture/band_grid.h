@@ -9,6 +9,7 @@
 
 #include "path/answer_bands.h"
 #include "path/matcher.h"
+#include "picture/heat_map_scale.h"
 
 class QPainter;
 
@@ -44,12 +45,22 @@ public:
     int height() const;
     int cellsTop() const;
     int cellsHeight() const;
+    int legendTop() const;
     // A cell; empty where `band` is not one of the rows.
     QRect cell(int hour, int band) const;
     // The hour and band of the cell at `point`, if any.
     std::optional<std::pair<int, int>> cellAt(QPoint point) const;
     // The caption, the hour labels and each row's band name.
     void paintLabels(QPainter& painter, const QString& caption) const;
+    // The legend under the cells: `scale`'s colour bar and `unit` beside
+    // it. Returns the left edge of the unit, which the samples keep to.
+    int paintScaleBar(QPainter& painter, const HeatMapScale& scale, const QString& unit) const;
+    // The `line`th sample cell of the legend (0 beside the bar, 1 below it),
+    // `left` pixels in; its fill is the caller's.
+    QRect sampleCell(int left, int line) const;
+    // A sample's text in it, in `ink`, and its label beside it.
+    static void paintSampleLabels(QPainter& painter, QRect cell, const QString& text, QRgb ink,
+                                  const QString& label, int labelWidth);
 
 private:
     int top_;

@@ -193,51 +193,29 @@ void ComparePicture::paintCell(QPainter& painter, Map map, int hour, int band) c
 // The margin scale under B's map, for both A's and B's.
 void ComparePicture::paintMarginLegend(QPainter& painter) const {
     const BandGrid b = grid(Map::B);
-    const int barTop = b.cellsTop() + b.cellsHeight() + 8;
     const HeatMapScale scale(margins_);
-    painter.setPen(QColor(kInk));
-    painter.setFont(PictureFont(10));
-    scale.paintBar(painter, QPoint(kGridLeft, barTop));
-    const int unitLeft = kGridLeft + HeatMapScale::kBarWidth + 24;
-    painter.drawText(QRect(unitLeft, barTop - 2, 140, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                     scale.unit());
-    const QRect sample(unitLeft + 150, barTop - 3, kCellWidth - 1, kCellHeight - 1);
+    const int unitLeft = b.paintScaleBar(painter, scale, scale.unit());
+    const QRect sample = b.sampleCell(unitLeft + 150, 0);
     painter.fillRect(sample, QColor(kNoData));
-    painter.setPen(QColor(kNoDataInk));
-    painter.drawText(sample, Qt::AlignCenter, QStringLiteral("-"));
-    painter.setPen(QColor(kInk));
-    painter.drawText(QRect(sample.right() + 6, barTop - 3, 150, kCellHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("no data (fewer than 4 spots)"));
+    BandGrid::paintSampleLabels(painter, sample, QStringLiteral("-"), kNoDataInk,
+                                QStringLiteral("no data (fewer than 4 spots)"), 150);
 }
 
 // The difference's bar, over -kDifferenceRange..+kDifferenceRange, and the
 // look of a difference within chance.
 void ComparePicture::paintDifferenceLegend(QPainter& painter) const {
     const BandGrid d = grid(Map::Difference);
-    const int barTop = d.cellsTop() + d.cellsHeight() + 8;
     const HeatMapScale scale(MarginScale{-kDifferenceRange, kDifferenceRange});
-    painter.setPen(QColor(kInk));
-    painter.setFont(PictureFont(10));
-    scale.paintBar(painter, QPoint(kGridLeft, barTop));
-    const int unitLeft = kGridLeft + HeatMapScale::kBarWidth + 24;
-    painter.drawText(QRect(unitLeft, barTop - 2, 140, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("dB, B less A"));
-    const QRect sample(unitLeft + 100, barTop - 3, kCellWidth - 1, kCellHeight - 1);
-    const QColor pale = paled(differenceColour(3));
-    painter.fillRect(sample, pale);
+    const int unitLeft = d.paintScaleBar(painter, scale, QStringLiteral("dB, B less A"));
+    const QRect sample = d.sampleCell(unitLeft + 100, 0);
+    painter.fillRect(sample, paled(differenceColour(3)));
     painter.fillRect(sample, QBrush(QColor(kHatch), Qt::BDiagPattern));
-    painter.setPen(QColor(kInk));
-    painter.drawText(QRect(sample.right() + 6, barTop - 3, 200, kCellHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("within chance"));
-    const QRect noData = sample.translated(0, kCellHeight + 2);
+    BandGrid::paintSampleLabels(painter, sample, QString(), kInk, QStringLiteral("within chance"),
+                                200);
+    const QRect noData = d.sampleCell(unitLeft + 100, 1);
     painter.fillRect(noData, QColor(kNoData));
-    painter.setPen(QColor(kNoDataInk));
-    painter.drawText(noData, Qt::AlignCenter, QStringLiteral("-"));
-    painter.setPen(QColor(kInk));
-    painter.drawText(QRect(noData.right() + 6, noData.top(), 200, kCellHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("a side has fewer than 4 spots"));
+    BandGrid::paintSampleLabels(painter, noData, QStringLiteral("-"), kNoDataInk,
+                                QStringLiteral("a side has fewer than 4 spots"), 200);
 }
 
 QImage ComparePicture::image() const {

@@ -148,23 +148,13 @@ void HeatMapPicture::paintMap(QPainter& painter, HeatMapKind kind) const {
 void HeatMapPicture::paintLegend(QPainter& painter, HeatMapKind kind,
                                  const HeatMapScale& scale) const {
     const BandGrid map = grid(kind);
-    const int barTop = map.cellsTop() + map.cellsHeight() + 8;
-    painter.setPen(QColor(kInk));
-    painter.setFont(PictureFont(10));
-    scale.paintBar(painter, QPoint(kGridLeft, barTop));
-    const int unitLeft = kGridLeft + HeatMapScale::kBarWidth + 24;
-    painter.drawText(QRect(unitLeft, barTop - 2, 140, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                     scale.unit());
+    const int unitLeft = map.paintScaleBar(painter, scale, scale.unit());
     const bool margins = kind == HeatMapKind::Margin;
-    const QRect sample(unitLeft + 150, barTop - 3, kCellWidth - 1, kCellHeight - 1);
+    const QRect sample = map.sampleCell(unitLeft + 150, 0);
     painter.fillRect(sample, QColor(margins ? kNoData : kNoSpots));
-    painter.setPen(QColor(kNoDataInk));
-    if (margins)
-        painter.drawText(sample, Qt::AlignCenter, QStringLiteral("-"));
-    painter.setPen(QColor(kInk));
-    painter.drawText(
-        QRect(sample.right() + 6, barTop - 3, 150, kCellHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        margins ? QStringLiteral("no data (fewer than 4 spots)") : QStringLiteral("no spots"));
+    BandGrid::paintSampleLabels(
+        painter, sample, margins ? QStringLiteral("-") : QString(), kNoDataInk,
+        margins ? QStringLiteral("no data (fewer than 4 spots)") : QStringLiteral("no spots"), 150);
 }
 
 QImage HeatMapPicture::image() const {

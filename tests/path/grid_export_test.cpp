@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "path/grid_export.h"
+#include "support/margin_cells.h"
 
 namespace {
 
@@ -16,26 +17,14 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// A cell of spots with these margins under `s`, as a scan sums them.
-PathCell cellOf(std::initializer_list<int64_t> margins, const PathSettings& s) {
-    PathCell cell;
-    for (const int64_t margin : margins) {
-        const int64_t snr = margin - MarginOffset(s);
-        ++cell.count;
-        cell.sum += margin;
-        cell.snrSquares += snr * snr;
-    }
-    return cell;
-}
-
 PathGrid sampleGrid(const PathSettings& s) {
     PathGrid grid;
-    grid.at(0, 1) = cellOf({4, 6, 10}, s);            // 160 m, 00 UTC: too few for the report
-    grid.at(14, 5) = cellOf({0, 0, 1}, s);            // 20 m, 14 UTC: a mean without a short form
-    grid.at(15, 5) = cellOf({-3, -2, -2, -2}, s);     // the report's -2 (truncated toward zero)
-    grid.at(23, 9) = cellOf({12}, s);                 // one spot: no spread
-    grid.at(7, AnswerBandRow(5)) = cellOf({5, 5}, s); // 60 m: identical margins
-    grid.at(3, kOtherBandRow) = cellOf({1}, s);
+    grid.at(0, 1) = CellOfMargins({4, 6, 10}, s); // 160 m, 00 UTC: too few for the report
+    grid.at(14, 5) = CellOfMargins({0, 0, 1}, s); // 20 m, 14 UTC: a mean without a short form
+    grid.at(15, 5) = CellOfMargins({-3, -2, -2, -2}, s); // the report's -2 (truncated toward zero)
+    grid.at(23, 9) = CellOfMargins({12}, s);             // one spot: no spread
+    grid.at(7, AnswerBandRow(5)) = CellOfMargins({5, 5}, s); // 60 m: identical margins
+    grid.at(3, kOtherBandRow) = CellOfMargins({1}, s);
     return grid;
 }
 
