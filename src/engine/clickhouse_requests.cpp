@@ -57,8 +57,9 @@ ClickHouseRequests::ask(const std::string& sql, const std::string& step,
         if (lastEnd_) {
             const double since =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - *lastEnd_).count();
-            if (since < interval())
-                waitFor(interval() - since, "(the server's interval between requests)");
+            const double wait = interval() > 0 ? interval() + kIntervalAllowance : 0.0;
+            if (since < wait)
+                waitFor(wait - since, "(the server's interval between requests)");
         }
         show("asking for " + step);
         HttpReply reply = ClickHouseGet(server_, sql, sent);

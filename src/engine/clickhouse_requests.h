@@ -25,6 +25,10 @@ struct RequestManners {
 };
 
 inline constexpr double kReadOnlyInterval = 5.0;
+// A server counts its interval from the end of an answer as it sees it,
+// which comes after the end this side sees once the server's own thread
+// gets round to noting it: the wait is this much longer than the interval.
+inline constexpr double kIntervalAllowance = 0.25;
 
 class ClickHouseRequests {
 public:
